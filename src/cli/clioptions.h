@@ -1,0 +1,37 @@
+#pragma once
+
+#include "core/pagesettings.h"
+#include "core/splitwords.h"
+
+#include <QString>
+#include <QStringList>
+
+namespace Quenvar {
+
+// What the command line asks for.
+struct CliOptions
+{
+    enum class Action
+    {
+        Run,
+        Help,
+        Version,
+        UsageError,
+    };
+
+    Action action = Action::Run;
+    QString usageError;  // with Action::UsageError
+    QString helpText;    // the usage, for --help and after a usage error
+
+    QString inputPath;   // empty or "-": standard input
+    QString outputPath;  // empty: standard output
+    QString patternPath; // with --pattern-file
+    DividerChoice dividerChoice = DividerChoice::Enter;
+    QString dividerText;
+    PageSettings settings;
+};
+
+// Reads arguments (the program name first, as QCoreApplication::arguments() gives them).
+CliOptions parseCliOptions(const QStringList &arguments);
+
+} // namespace Quenvar

@@ -1,0 +1,45 @@
+#pragma once
+
+#include "pagesettings.h"
+
+#include <QLocale>
+#include <QString>
+#include <QStringList>
+#include <QStringView>
+
+namespace Quenvar {
+
+// Turns items of the word list into their page lines under one set of link settings.
+class EntryBuilder
+{
+public:
+    explicit EntryBuilder(const PageSettings &settings);
+
+    // Appends the item's entry to out, every line followed by CR LF. Returns false and appends
+    // nothing when the item is skipped.
+    bool appendEntry(QStringView item, QString &out) const;
+
+    // The entry's lines without line ends: none, one (pattern mode) or two (list mode).
+    QStringList entryLines(QStringView item) const;
+
+    // Whether items of ASCII characters only always give entries of ASCII characters only.
+    bool keepsAscii() const;
+
+private:
+    // The anchor element of item, or false when the item is skipped.
+    bool makeAnchor(QStringView item, QString &anchor) const;
+    void appendPatternLine(QStringView anchor, QString &out) const;
+    QString convertCase(const QString &text, CaseChoice choice) const;
+
+    PageSettings m_settings;
+    QStringList m_patternParts;
+    QLocale m_locale;
+};
+
+// The entry of one item: the lines that stand for it in the page.
+QStringList MakeEntry(const QString &item, const PageSettings &settings);
+
+// item without the nine characters that cannot stand in file names.
+QString stripFileNameChars(QStringView item);
+
+} // namespace Quenvar

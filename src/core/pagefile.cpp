@@ -1,0 +1,25 @@
+#include "pagefile.h"
+
+#include "pagewriter.h"
+
+#include <QCoreApplication>
+#include <QSaveFile>
+
+namespace Quenvar {
+
+WriteResult writePageFile(const QString &path, const WordSource &words, const PageSettings &settings)
+{
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        return WriteResult::failure(file.errorString());
+    PageWriter writer(settings);
+    if (!writer.write(words, file)) {
+        file.cancelWriting();
+        return WriteResult::failure(writer.errorString());
+    }
+    if (!file.commit())
+        return WriteResult::failure(file.errorString());
+    return {};
+}
+
+} // namespace Quenvar

@@ -1,0 +1,41 @@
+#pragma once
+
+#include "makeentry.h"
+#include "pagesettings.h"
+#include "wordsource.h"
+
+#include <QString>
+
+QT_BEGIN_NAMESPACE
+class QIODevice;
+QT_END_NAMESPACE
+
+namespace Quenvar {
+
+// Writes the link page: seven header lines, the entries, two footer lines, each ended by CR LF,
+// in the system encoding.
+class PageWriter
+{
+public:
+    explicit PageWriter(const PageSettings &settings);
+
+    // A UTF-8 page that holds a character outside ASCII starts with a byte-order mark, since a
+    // page without a character-set declaration is otherwise read as Latin-1.
+    bool needsByteOrderMark(const WordSource &words) const;
+
+    // Writes the whole page to device. On failure returns false and keeps the reason.
+    bool write(const WordSource &words, QIODevice &device);
+    QString errorString() const { return m_error; }
+
+private:
+    using ChunkSink = std::function<bool(QStringView)>; // returns false to stop
+    void compose(const WordSource &words, const ChunkSink &sink) const;
+
+    EntryBuilder m_entries;
+    QString m_error;
+};
+
+// Whether the system encoding is UTF-8 (always on Unix; on Windows only with that code page).
+bool systemEncodingIsUtf8();
+
+} // namespace Quenvar

@@ -1,0 +1,55 @@
+#pragma once
+
+#include "splitwords.h"
+
+#include <QStringList>
+#include <QStringView>
+
+#include <functional>
+
+namespace Quenvar {
+
+// The items of one page in list order, visited as often as the writer needs them.
+class WordSource
+{
+public:
+    using Visitor = std::function<bool(QStringView)>; // returns false to stop
+
+    virtual ~WordSource() = default;
+    virtual void forEachWord(const Visitor &visit) const = 0;
+    // Whether every character of every item is ASCII.
+    virtual bool isAscii() const = 0;
+};
+
+// A word list that is already split.
+class WordListSource final : public WordSource
+{
+public:
+    explicit WordListSource(const QStringList &words) : m_words(words) {}
+    void forEachWord(const Visitor &visit) const override;
+    bool isAscii() const override;
+
+private:
+    const QStringList &m_words;
+};
+
+// A text split while it is read, so that a large text never becomes a list of strings.
+class TextWordSource final : public WordSource
+{
+public:
+    TextWordSource(QStringView text, QStringView divider, DividerChoice choice)
+        : m_text(text), m_divider(divider), m_choice(choice)
+    {
+    }
+    void forEachWord(const Visitor &visit) const override;
+    bool isAscii() const override;
+
+private:
+    QStringView m_text;
+    QStringView m_divider;
+    DividerChoice m_choice;
+};
+
+bool isAsciiText(QStringView text);
+
+} // namespace Quenvar

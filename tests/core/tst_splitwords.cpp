@@ -1,0 +1,181 @@
+#include "core/splitwords.h"
+
+#include <QRandomGenerator>
+#include <QTest>
+
+using namespace Quenvar;
+
+Q_DECLARE_METATYPE(Quenvar::DividerChoice)
+
+namespace {
+
+// The scan as the word list's definition gives it, character by character: the reference that
+// the fast splitter must match.
+QStringList referenceSplit(const QString &text, const QString &divider, DividerChoice choice)
+{
+    QStringList words;
+    const QString joined = text + divider;
+    const qsizetype n = joined.size();
+    QString current;
+    qsizetype p = 0;
+    while (p < n) {
+        if (joined.mid(p, divider.size()) == divider) {
+            words.append(current);
+            current.clear();
+            if (choice == DividerChoice::Enter)
+                p += 1;
+            if (choice == DividerChoice::Another)
+                p += divider.size() - 1;
+        } else {
+            current.append(joined[p]);
+        }
+        ++p;
+    }
+    return words;
+}
+
+} // namespace
+
+class TestSplitWords : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void split_data();
+    void split();
+    void matchesReferenceScan_data();
+    void matchesReferenceScan();
+    void emptyCustomDivider_data();
+    void emptyCustomDivider();
+    void secondSplitReplacesList();
+    void scanStopsWhenAsked();
+};
+
+void TestSplitWords::split_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<DividerChoice>("choice");
+    QTest::addColumn<QString>("divider");
+    QTest::addColumn<QStringList>("words");
+
+    const auto space = DividerChoice::Space;
+    const auto enter = DividerChoice::Enter;
+    const auto other = DividerChoice::Another;
+    const QString blank = QStringLiteral(" ");
+    const QString crlf = QStringLiteral("\r\n");
+
+    QTest::newRow("two words at a blank") << "one two" << space << blank << QStringList{"one", "two"};
+    QTest::newRow("two blanks give an empty word")
+        << "one  two" << space << blank << QStringList{"one", "", "two"};
+    QTest::newRow("leading blank") << " one" << space << blank << QStringList{"", "one"};
+    QTest::newRow("trailing blank") << "one " << space << blank << QStringList{"one", ""};
+    QTest::newRow("empty text is one empty word") << "" << enter << crlf << QStringList{""};
+    QTest::newRow("empty line between lines")
+        << "a\r\n\r\nb" << enter << crlf << QStringList{"a", "", "b"};
+    QTest::newRow("text ending in a line break") << "a\r\n" << enter << crlf << QStringList{"a", ""};
+    QTest::newRow("lone LF does not cut") << "a\nb" << enter << crlf << QStringList{"a\nb"};
+    QTest::newRow("lone CR does not cut")
+        << "a\rb\r\n" << enter << crlf << QStringList{"a\rb", ""};
+    QTest::newRow("two-character divider")
+        << "red;;green" << other << ";;" << QStringList{"red", "green"};
+    QTest::newRow("divider at the end") << "a;b;" << other << ";" << QStringList{"a", "b", ""};
+    QTest::newRow("divider compared with case")
+        << "A-b-a" << other << "a" << QStringList{"A-b-", ""};
+    QTest::newRow("divider repeated") << "abab" << other << "ab" << QStringList{"", "", ""};
+    QTest::newRow("overlapping divider drops the rest")
+        << "aaa" << other << "aa" << QStringList{"", ""};
+    QTest::newRow("empty text, empty divider") << "" << other << "" << QStringList{};
+    QTest::newRow("non-ASCII words and divider")
+        << QStringLiteral("äpfel→birnen→") << other << QStringLiteral("→")
+        << QStringList{QStringLiteral("äpfel"), QStringLiteral("birnen"), ""};
+    QTest::newRow("no-break space is not a blank")
+        << QStringLiteral("a\u00a0b c") << space << blank
+        << QStringList{QStringLiteral("a\u00a0b"), "c"};
+    QTest::newRow("divider longer than the text") << "ab" << other << "abc" << QStringList{"ab"};
+}
+
+void TestSplitWords::split()
+{
+    QFETCH(QString, text);
+    QFETCH(DividerChoice, choice);
+    QFETCH(QString, divider);
+    QFETCH(QStringList, words);
+
+    QCOMPARE(SplitWords(text, divider, choice), words);
+}
+
+void TestSplitWords::matchesReferenceScan_data()
+{
+    QTest::addColumn<QString>("divider");
+    QTest::addColumn<DividerChoice>("choice");
+
+    // Every choice with dividers of other lengths too: the move after a match depends on the
+    // choice, not on the divider, and the fast search must agree with the scan in every case.
+    const QStringList dividers = {"a", "ab", "aa", "aba", "\r\n", " ", "bab"};
+    for (const QString &divider : dividers) {
+        for (auto choice : {DividerChoice::Enter, DividerChoice::Space, DividerChoice::Another}) {
+            const QString tag = QStringLiteral("'%1' choice %2")
+                                    .arg(QString(divider).replace("\r\n", "CRLF"))
+                                    .arg(int(choice));
+            QTest::newRow(qPrintable(tag)) << divider << choice;
+        }
+    }
+}
+
+void TestSplitWords::matchesReferenceScan()
+{
+    QFETCH(QString, divider);
+    QFETCH(DividerChoice, choice);
+
+    QRandomGenerator random(20261214);
+    const QString alphabet = QStringLiteral("ab \r\n");
+    for (int round = 0; round < 2000; ++round) {
+        QString text;
+        const int length = random.bounded(12);
+        for (int i = 0; i < length; ++i)
+            text.append(alphabet[random.bounded(alphabet.size())]);
+        const QStringList expected = referenceSplit(text, divider, choice);
+        const QStringList actual = SplitWords(text, divider, choice);
+        if (actual != expected) {
+            qWarning() << "text" << text << "gave" << actual << "instead of" << expected;
+            QFAIL("split differs from the reference scan");
+        }
+    }
+}
+
+void TestSplitWords::emptyCustomDivider_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QStringList>("words");
+
+    QTest::newRow("empty text gives no words") << "" << QStringList{};
+    QTest::newRow("a text is one word") << "one two\r\nthree" << QStringList{"one two\r\nthree"};
+}
+
+void TestSplitWords::emptyCustomDivider()
+{
+    QFETCH(QString, text);
+    QFETCH(QStringList, words);
+
+    QCOMPARE(SplitWords(text, QString(), DividerChoice::Another), words);
+}
+
+void TestSplitWords::secondSplitReplacesList()
+{
+    QStringList words = SplitWords(u"a b c", u" ", DividerChoice::Space);
+    words = SplitWords(u"d", u" ", DividerChoice::Space);
+    QCOMPARE(words, QStringList{"d"});
+}
+
+void TestSplitWords::scanStopsWhenAsked()
+{
+    QStringList seen;
+    ScanWords(u"a b c d", u" ", DividerChoice::Space, [&seen](QStringView word) {
+        seen.append(word.toString());
+        return seen.size() < 2;
+    });
+    QCOMPARE(seen, (QStringList{"a", "b"}));
+}
+
+QTEST_APPLESS_MAIN(TestSplitWords)
+#include "tst_splitwords.moc"

@@ -67,30 +67,33 @@ CliOptions parseCliOptions(const QStringList &arguments)
     const QCommandLineOption target(QStringLiteral("target"),
                                     QStringLiteral("Target frame of every link (none if empty)."),
                                     QStringLiteral("TEXT"));
-    const QCommandLineOption linkCase(QStringLiteral("link-case"),
-                                      QStringLiteral("Letter case of the whole link. Default: keep."),
-                                      QStringLiteral("keep|upper|lower"), QStringLiteral("keep"));
-    const QCommandLineOption wordCase(QStringLiteral("word-case"),
-                                      QStringLiteral("Letter case of the visible word. Default: keep."),
-                                      QStringLiteral("keep|upper|lower"), QStringLiteral("keep"));
+    const QCommandLineOption linkCase(
+        QStringLiteral("link-case"),
+        QStringLiteral("Letter case of the whole link. Default: keep."),
+        QStringLiteral("keep|upper|lower"), QStringLiteral("keep"));
+    const QCommandLineOption wordCase(
+        QStringLiteral("word-case"),
+        QStringLiteral("Letter case of the visible word. Default: keep."),
+        QStringLiteral("keep|upper|lower"), QStringLiteral("keep"));
     const QCommandLineOption keepChars(
         QStringLiteral("keep-chars"),
         QStringLiteral("Keep the characters \\ / : * ? \" < > | (removed by default)."));
-    const QCommandLineOption keepEmpty(QStringLiteral("keep-empty"),
-                                       QStringLiteral("Write a link for empty words too (skipped by "
-                                                      "default)."));
+    const QCommandLineOption keepEmpty(
+        QStringLiteral("keep-empty"), QStringLiteral("Write a link for empty words too (skipped by "
+                                                     "default)."));
     const QCommandLineOption pattern(
         QStringLiteral("pattern"),
         QStringLiteral("Write this HTML once per word instead of the link and <br>; every *href* "
                        "in it stands for the link."),
         QStringLiteral("TEXT"));
-    const QCommandLineOption patternFile(QStringLiteral("pattern-file"),
-                                         QStringLiteral("Like --pattern, the pattern read from FILE."),
-                                         QStringLiteral("FILE"));
-    const QCommandLineOption output({QStringLiteral("o"), QStringLiteral("output")},
-                                    QStringLiteral("Write the page to FILE (replaced whole only when "
-                                                   "the page is complete). Default: standard output."),
-                                    QStringLiteral("FILE"));
+    const QCommandLineOption patternFile(
+        QStringLiteral("pattern-file"),
+        QStringLiteral("Like --pattern, the pattern read from FILE."), QStringLiteral("FILE"));
+    const QCommandLineOption output(
+        {QStringLiteral("o"), QStringLiteral("output")},
+        QStringLiteral("Write the page to FILE (replaced whole only when "
+                       "the page is complete). Default: standard output."),
+        QStringLiteral("FILE"));
     parser.addOptions({help, version, divider, dividerText, path, type, target, linkCase, wordCase,
                        keepChars, keepEmpty, pattern, patternFile, output});
     parser.addPositionalArgument(QStringLiteral("FILE"),
@@ -118,19 +121,23 @@ CliOptions parseCliOptions(const QStringList &arguments)
 
     const auto dividerChoice = dividerChoiceNamed(parser.value(divider));
     if (!dividerChoice)
-        return usageError(options, QStringLiteral("Unknown divider '%1'.").arg(parser.value(divider)));
+        return usageError(options,
+                          QStringLiteral("Unknown divider '%1'.").arg(parser.value(divider)));
     options.dividerChoice = *dividerChoice;
     options.dividerText = parser.value(dividerText);
 
     const auto link = caseChoiceNamed(parser.value(linkCase));
     if (!link)
-        return usageError(options, QStringLiteral("Unknown link case '%1'.").arg(parser.value(linkCase)));
+        return usageError(options,
+                          QStringLiteral("Unknown link case '%1'.").arg(parser.value(linkCase)));
     const auto word = caseChoiceNamed(parser.value(wordCase));
     if (!word)
-        return usageError(options, QStringLiteral("Unknown word case '%1'.").arg(parser.value(wordCase)));
+        return usageError(options,
+                          QStringLiteral("Unknown word case '%1'.").arg(parser.value(wordCase)));
 
     if (parser.isSet(pattern) && parser.isSet(patternFile))
-        return usageError(options, QStringLiteral("--pattern and --pattern-file exclude each other."));
+        return usageError(options,
+                          QStringLiteral("--pattern and --pattern-file exclude each other."));
 
     PageSettings &settings = options.settings;
     settings.StripChars = !parser.isSet(keepChars);

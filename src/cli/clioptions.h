@@ -20,8 +20,8 @@ struct CliOptions
     };
 
     Action action = Action::Run;
-    QString usageError;  // with Action::UsageError
-    QString helpText;    // the usage, for --help and after a usage error
+    QString usageError; // with Action::UsageError
+    QString helpText;   // the usage, for --help and after a usage error
 
     QString inputPath;   // empty or "-": standard input
     QString outputPath;  // empty: standard output

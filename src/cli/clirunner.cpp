@@ -26,7 +26,8 @@ bool isStandardStream(const QString &path)
 
 QString displayName(const QString &path)
 {
-    return isStandardStream(path) ? QStringLiteral("standard input") : QStringLiteral("'%1'").arg(path);
+    return isStandardStream(path) ? QStringLiteral("standard input")
+                                  : QStringLiteral("'%1'").arg(path);
 }
 
 // Reads a whole text file (or standard input) as the text box would hold it.

@@ -73,7 +73,8 @@ bool EntryBuilder::makeAnchor(QStringView item, QString &anchor) const
     const QStringView base = hasStripped ? QStringView(stripped) : item;
 
     const bool wordKept = m_settings.WordCase == CaseChoice::Keep;
-    const QString convertedWord = wordKept ? QString() : convertCase(base.toString(), m_settings.WordCase);
+    const QString convertedWord =
+        wordKept ? QString() : convertCase(base.toString(), m_settings.WordCase);
     const QStringView word = wordKept ? base : QStringView(convertedWord);
     if (m_settings.SkipEmpty && word.isEmpty())
         return false;
@@ -157,7 +158,8 @@ bool EntryBuilder::keepsAscii() const
     if (!isAsciiText(settingsText))
         return false;
     // Some locales map ASCII letters outside ASCII (the Turkish dotted capital I).
-    static const QString letters = QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz");
+    static const QString letters =
+        QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz");
     for (CaseChoice choice : {m_settings.LinkCase, m_settings.WordCase}) {
         if (!isAsciiText(convertCase(letters, choice)))
             return false;

@@ -6,8 +6,8 @@
 
 namespace Quenvar {
 
-WriteResult MakePage(const QStringList &words, const PageSettings &settings, const QString &pagePath,
-                     PageViewer &viewer)
+WriteResult MakePage(const QStringList &words, const PageSettings &settings,
+                     const QString &pagePath, PageViewer &viewer)
 {
     const WriteResult result = writePageFile(pagePath, WordListSource(words), settings);
     if (!result.ok())

@@ -7,7 +7,8 @@
 
 namespace Quenvar {
 
-WriteResult writePageFile(const QString &path, const WordSource &words, const PageSettings &settings)
+WriteResult writePageFile(const QString &path, const WordSource &words,
+                          const PageSettings &settings)
 {
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly))

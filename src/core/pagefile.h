@@ -10,6 +10,7 @@ namespace Quenvar {
 
 // Writes the page to a new file beside path and renames it into place when complete, so that a
 // failed write never leaves half a page or harms the file that was there.
-WriteResult writePageFile(const QString &path, const WordSource &words, const PageSettings &settings);
+WriteResult writePageFile(const QString &path, const WordSource &words,
+                          const PageSettings &settings);
 
 } // namespace Quenvar

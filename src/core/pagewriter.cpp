@@ -34,8 +34,7 @@ bool systemEncodingIsUtf8()
 
 PageWriter::PageWriter(const PageSettings &settings)
     : m_entries(settings)
-{
-}
+{}
 
 void PageWriter::compose(const WordSource &words, const ChunkSink &sink) const
 {
@@ -74,7 +73,8 @@ bool PageWriter::needsByteOrderMark(const WordSource &words) const
 bool PageWriter::write(const WordSource &words, QIODevice &device)
 {
     m_error.clear();
-    if (needsByteOrderMark(words) && device.write(Utf8ByteOrderMark.data(), Utf8ByteOrderMark.size()) < 0) {
+    if (needsByteOrderMark(words)
+        && device.write(Utf8ByteOrderMark.data(), Utf8ByteOrderMark.size()) < 0) {
         m_error = device.errorString();
         return false;
     }

@@ -25,7 +25,9 @@ public:
 class WordListSource final : public WordSource
 {
 public:
-    explicit WordListSource(const QStringList &words) : m_words(words) {}
+    explicit WordListSource(const QStringList &words)
+        : m_words(words)
+    {}
     void forEachWord(const Visitor &visit) const override;
     bool isAscii() const override;
 
@@ -38,9 +40,10 @@ class TextWordSource final : public WordSource
 {
 public:
     TextWordSource(QStringView text, QStringView divider, DividerChoice choice)
-        : m_text(text), m_divider(divider), m_choice(choice)
-    {
-    }
+        : m_text(text)
+        , m_divider(divider)
+        , m_choice(choice)
+    {}
     void forEachWord(const Visitor &visit) const override;
     bool isAscii() const override;
 

@@ -1,9 +1,232 @@
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
 #include <QTest>
 
-class Placeholder : public QObject
+namespace {
+
+const QByteArray Header = "<!-- Quenvar v.1.0 beta -->\r\n"
+                          "<!-- Made with Quenvar -->\r\n"
+                          "<html>\r\n"
+                          "<head>\r\n"
+                          "<title>Quenvar</title>\r\n"
+                          "</head>\r\n"
+                          "<body>\r\n";
+const QByteArray Footer = "</body>\r\n</html>\r\n";
+
+struct CliRun
 {
-    Q_OBJECT
+    int exitCode = -1;
+    QByteArray out;
+    QByteArray err;
 };
 
-QTEST_APPLESS_MAIN(Placeholder)
+} // namespace
+
+class TestCli : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase();
+    void init();
+    void page_data();
+    void page();
+    void readsFileAndPatternFile();
+    void outputFile();
+    void failedRunKeepsOutputFile();
+    void errors_data();
+    void errors();
+    void helpAndVersion();
+
+private:
+    CliRun run(const QStringList &arguments, const QByteArray &input = QByteArray());
+    QString writeFile(const QString &name, const QByteArray &bytes);
+
+    QString m_cli;
+    std::unique_ptr<QTemporaryDir> m_dir;
+};
+
+void TestCli::initTestCase()
+{
+    m_cli = qEnvironmentVariable("QUENVAR_CLI");
+    QVERIFY2(QFile::exists(m_cli), "QUENVAR_CLI must name the quenvar-cli program");
+}
+
+void TestCli::init()
+{
+    m_dir = std::make_unique<QTemporaryDir>();
+    QVERIFY(m_dir->isValid());
+}
+
+CliRun TestCli::run(const QStringList &arguments, const QByteArray &input)
+{
+    QProcess process;
+    process.setWorkingDirectory(m_dir->path());
+    process.start(m_cli, arguments);
+    if (!process.waitForStarted())
+        return {};
+    process.write(input);
+    process.closeWriteChannel();
+    process.waitForFinished(60000);
+    CliRun result;
+    result.exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+    result.out = process.readAllStandardOutput();
+    result.err = process.readAllStandardError();
+    return result;
+}
+
+QString TestCli::writeFile(const QString &name, const QByteArray &bytes)
+{
+    const QString path = m_dir->filePath(name);
+    QFile file(path);
+    if (file.open(QIODevice::WriteOnly))
+        file.write(bytes);
+    return path;
+}
+
+void TestCli::page_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QByteArray>("input");
+    QTest::addColumn<QByteArray>("entries");
+
+    const QByteArray applePlum = "<a href=\"fruit/Apple.html\">Apple</a>\r\n<br>\r\n"
+                                 "<a href=\"fruit/plum.html\">plum</a>\r\n<br>\r\n";
+    QTest::newRow("CR LF lines") << QStringList{"--path", "fruit/"} << QByteArray("Apple\r\nplum")
+                                 << applePlum;
+    QTest::newRow("LF lines are lines too")
+        << QStringList{"--path", "fruit/"} << QByteArray("Apple\nplum\n") << applePlum;
+    QTest::newRow("lone CR lines")
+        << QStringList{"--path", "fruit/", "-"} << QByteArray("Apple\rplum") << applePlum;
+    QTest::newRow("space divider")
+        << QStringList{"--divider", "space"} << QByteArray("a b")
+        << QByteArray("<a href=\"a.html\">a</a>\r\n<br>\r\n<a href=\"b.html\">b</a>\r\n<br>\r\n");
+    QTest::newRow("custom divider")
+        << QStringList{"--divider", "other", "--divider-text", ";;"} << QByteArray("x;;y")
+        << QByteArray("<a href=\"x.html\">x</a>\r\n<br>\r\n<a href=\"y.html\">y</a>\r\n<br>\r\n");
+    QTest::newRow("custom divider text ignored for enter")
+        << QStringList{"--divider-text", "x"} << QByteArray("axb")
+        << QByteArray("<a href=\"axb.html\">axb</a>\r\n<br>\r\n");
+    QTest::newRow("type, target and cases")
+        << QStringList{"--type",      "Htm",   "--target",    "_top",
+                       "--link-case", "lower", "--word-case", "upper"}
+        << QByteArray("Ab") << QByteArray("<a href=\"ab.htm\" target=\"_top\">AB</a>\r\n<br>\r\n");
+    QTest::newRow("keep characters and empty words")
+        << QStringList{"--keep-chars", "--keep-empty"} << QByteArray("a?\r\n")
+        << QByteArray("<a href=\"a?.html\">a?</a>\r\n<br>\r\n<a href=\".html\"></a>\r\n<br>\r\n");
+    QTest::newRow("pattern") << QStringList{"--pattern", "<li>*href*</li>"} << QByteArray("a")
+                             << QByteArray("<li><a href=\"a.html\">a</a></li>\r\n");
+    QTest::newRow("NUL characters are text")
+        << QStringList{} << QByteArray("a\0b", 3)
+        << QByteArray("<a href=\"a\0b.html\">a\0b</a>\r\n<br>\r\n", 34);
+    QTest::newRow("empty input gives the frame") << QStringList{} << QByteArray() << QByteArray();
+}
+
+void TestCli::page()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(QByteArray, input);
+    QFETCH(QByteArray, entries);
+
+    const CliRun result = run(arguments, input);
+    QCOMPARE(result.err, QByteArray());
+    QCOMPARE(result.exitCode, 0);
+    QCOMPARE(result.out, Header + entries + Footer);
+}
+
+void TestCli::readsFileAndPatternFile()
+{
+    const QString text = writeFile("words.txt", "\xEF\xBB\xBF"
+                                                "груша\n");
+    const QString pattern = writeFile("pattern.html", "<p>\n*href*</p>");
+    const CliRun result = run({"--pattern-file", pattern, text});
+    QCOMPARE(result.exitCode, 0);
+    QCOMPARE(result.out,
+             "\xEF\xBB\xBF" + Header + "<p>\r\n<a href=\"груша.html\">груша</a></p>\r\n" + Footer);
+}
+
+void TestCli::outputFile()
+{
+    const QString output = m_dir->filePath("page.html");
+    writeFile("page.html", "an older, longer page that must be replaced whole");
+    const CliRun result = run({"-o", output}, "a");
+    QCOMPARE(result.exitCode, 0);
+    QCOMPARE(result.out, QByteArray());
+    QFile file(output);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QCOMPARE(file.readAll(), Header + "<a href=\"a.html\">a</a>\r\n<br>\r\n" + Footer);
+}
+
+void TestCli::failedRunKeepsOutputFile()
+{
+    const QByteArray old = "keep me";
+    const QString output = writeFile("page.html", old);
+    const CliRun result = run({"--output", output}, "bad \xff byte");
+    QCOMPARE(result.exitCode, 1);
+    QFile file(output);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QCOMPARE(file.readAll(), old);
+    QCOMPARE(QDir(m_dir->path()).entryList(QDir::Files), QStringList{"page.html"});
+}
+
+void TestCli::errors_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QByteArray>("input");
+    QTest::addColumn<int>("exitCode");
+    QTest::addColumn<QString>("message");
+
+    QTest::newRow("unknown option") << QStringList{"--bogus"} << QByteArray() << 2 << "bogus";
+    QTest::newRow("bad divider") << QStringList{"--divider", "tab"} << QByteArray() << 2 << "tab";
+    QTest::newRow("bad case") << QStringList{"--word-case", "title"} << QByteArray() << 2
+                              << "title";
+    QTest::newRow("missing value") << QStringList{"--path"} << QByteArray() << 2 << "path";
+    QTest::newRow("both pattern options")
+        << QStringList{"--pattern", "x", "--pattern-file", "p"} << QByteArray() << 2 << "pattern";
+    QTest::newRow("two input files") << QStringList{"a", "b"} << QByteArray() << 2 << "one input";
+    QTest::newRow("missing input file") << QStringList{"missing.txt"} << QByteArray() << 1
+                                        << "quenvar-cli: cannot read 'missing.txt': ";
+    QTest::newRow("input is a folder")
+        << QStringList{"."} << QByteArray() << 1 << "cannot read '.'";
+    QTest::newRow("invalid UTF-8")
+        << QStringList{} << QByteArray("\xc3(") << 1
+        << "quenvar-cli: cannot read standard input: not valid text in the system encoding";
+    QTest::newRow("missing pattern file")
+        << QStringList{"--pattern-file", "nope.html"} << QByteArray("a") << 1 << "nope.html";
+    QTest::newRow("output into a missing folder")
+        << QStringList{"-o", "missing/page.html"} << QByteArray("a") << 1
+        << "quenvar-cli: cannot write 'missing/page.html': ";
+    QTest::newRow("output is a folder")
+        << QStringList{"-o", "."} << QByteArray("a") << 1 << "cannot write '.'";
+}
+
+void TestCli::errors()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(QByteArray, input);
+    QFETCH(int, exitCode);
+    QFETCH(QString, message);
+
+    const CliRun result = run(arguments, input);
+    QCOMPARE(result.exitCode, exitCode);
+    QCOMPARE(result.out, QByteArray());
+    QVERIFY2(QString::fromUtf8(result.err).contains(message), result.err.constData());
+    if (exitCode == 2)
+        QVERIFY(result.err.contains("Usage:"));
+    else
+        QCOMPARE(result.err.count('\n'), 1);
+}
+
+void TestCli::helpAndVersion()
+{
+    const CliRun help = run({"--help"});
+    QCOMPARE(help.exitCode, 0);
+    QVERIFY(help.out.contains("--divider"));
+    const CliRun version = run({"-v"});
+    QCOMPARE(version.exitCode, 0);
+    QCOMPARE(version.out, QByteArray("quenvar-cli " QUENVAR_VERSION "\n"));
+}
+
+QTEST_GUILESS_MAIN(TestCli)
 #include "tst_cli.moc"

@@ -1,9 +1,203 @@
+#include "core/makeentry.h"
+
 #include <QTest>
 
-class Placeholder : public QObject
+Q_DECLARE_METATYPE(Quenvar::PageSettings)
+Q_DECLARE_METATYPE(Quenvar::CaseChoice)
+
+using namespace Quenvar;
+
+namespace {
+
+PageSettings fruitSettings()
+{
+    PageSettings settings;
+    settings.LinkPath = QStringLiteral("fruit/");
+    return settings;
+}
+
+} // namespace
+
+class TestMakeEntry : public QObject
 {
     Q_OBJECT
+
+private Q_SLOTS:
+    void entry_data();
+    void entry();
+    void appendedEntryMatchesLines_data() { entry_data(); }
+    void appendedEntryMatchesLines();
+    void caseMapping_data();
+    void caseMapping();
+    void stripsEveryFilteredCharacter();
 };
 
-QTEST_APPLESS_MAIN(Placeholder)
+void TestMakeEntry::entry_data()
+{
+    QTest::addColumn<QString>("item");
+    QTest::addColumn<PageSettings>("settings");
+    QTest::addColumn<QStringList>("lines");
+
+    const QString br = QStringLiteral("<br>");
+    const PageSettings base = fruitSettings();
+    PageSettings s;
+
+    QTest::newRow("plain word") << "Apple" << base
+                                << QStringList{R"(<a href="fruit/Apple.html">Apple</a>)", br};
+    QTest::newRow("filtered character removed")
+        << "pe?ar" << base << QStringList{R"(<a href="fruit/pear.html">pear</a>)", br};
+    QTest::newRow("empty word skipped") << "" << base << QStringList{};
+    QTest::newRow("word of filtered characters skipped") << "*?" << base << QStringList{};
+
+    s = base;
+    s.SkipEmpty = false;
+    QTest::newRow("empty word kept") << "" << s << QStringList{R"(<a href="fruit/.html"></a>)", br};
+
+    s = base;
+    s.StripChars = false;
+    QTest::newRow("filter off") << "a/b" << s
+                                << QStringList{R"(<a href="fruit/a/b.html">a/b</a>)", br};
+
+    s = base;
+    s.LinkPath = QStringLiteral("fruit");
+    QTest::newRow("no separator after path")
+        << "Apple" << s << QStringList{R"(<a href="fruitApple.html">Apple</a>)", br};
+
+    s = base;
+    s.FileType.clear();
+    QTest::newRow("empty file type keeps the dot")
+        << "Apple" << s << QStringList{R"(<a href="fruit/Apple.">Apple</a>)", br};
+
+    s = base;
+    s.LinkCase = CaseChoice::Upper;
+    s.WordCase = CaseChoice::Lower;
+    s.Target = QStringLiteral("_blank");
+    QTest::newRow("upper link, lower word, target")
+        << "Apple" << s
+        << QStringList{R"(<a href="FRUIT/APPLE.HTML" target="_blank">apple</a>)", br};
+
+    s = base;
+    s.LinkCase = CaseChoice::Lower;
+    s.LinkPath = QStringLiteral("Pics/");
+    s.FileType = QStringLiteral("HTML");
+    QTest::newRow("lower link covers path and type")
+        << "Apple" << s << QStringList{R"(<a href="pics/apple.html">Apple</a>)", br};
+
+    s = base;
+    s.Target = QStringLiteral("  ");
+    QTest::newRow("blank target still added")
+        << "Apple" << s << QStringList{R"(<a href="fruit/Apple.html" target="  ">Apple</a>)", br};
+
+    s = base;
+    s.LinkCase = CaseChoice::Upper;
+    s.Target = QStringLiteral("_Top");
+    QTest::newRow("target keeps its case")
+        << "a" << s << QStringList{R"(<a href="FRUIT/A.HTML" target="_Top">a</a>)", br};
+
+    s = base;
+    s.StripChars = false;
+    s.LinkPath.clear();
+    QTest::newRow("nothing escaped")
+        << R"(a&b 'c" <d>)" << s
+        << QStringList{R"(<a href="a&b 'c" <d>.html">a&b 'c" <d></a>)", br};
+
+    s = base;
+    s.UsePattern = true;
+    s.Pattern = QStringLiteral("<li>*href*</li>");
+    QTest::newRow("pattern") << "Apple" << s
+                             << QStringList{R"(<li><a href="fruit/Apple.html">Apple</a></li>)"};
+
+    s.Pattern = QStringLiteral("*HREF*");
+    QTest::newRow("placeholder compared with case") << "Apple" << s << QStringList{"*HREF*"};
+
+    s.Pattern = QStringLiteral("*href* *href*");
+    QTest::newRow("placeholder twice")
+        << "Apple" << s
+        << QStringList{
+               R"(<a href="fruit/Apple.html">Apple</a> <a href="fruit/Apple.html">Apple</a>)"};
+
+    s.Pattern.clear();
+    QTest::newRow("empty pattern gives an empty line") << "Apple" << s << QStringList{""};
+
+    s.Pattern = QStringLiteral("<p>\r\n*href*</p>");
+    QTest::newRow("line break stays inside the pattern line")
+        << "Apple" << s << QStringList{"<p>\r\n<a href=\"fruit/Apple.html\">Apple</a></p>"};
+
+    s.Pattern = QStringLiteral("*href*");
+    QTest::newRow("inserted text is not searched again")
+        << "*href*" << PageSettings(s) << QStringList{R"(<a href="fruit/href.html">href</a>)"};
+
+    s.StripChars = false;
+    QTest::newRow("placeholder in the word stays")
+        << "*href*" << s << QStringList{R"(<a href="fruit/*href*.html">*href*</a>)"};
+
+    s.Pattern = QStringLiteral("<i>x</i>");
+    QTest::newRow("pattern without placeholder") << "Apple" << s << QStringList{"<i>x</i>"};
+
+    s = base;
+    s.UsePattern = true;
+    s.Pattern = QStringLiteral("<li>*href*</li>");
+    QTest::newRow("skipped in pattern mode") << "" << s << QStringList{};
+}
+
+void TestMakeEntry::entry()
+{
+    QFETCH(QString, item);
+    QFETCH(PageSettings, settings);
+    QFETCH(QStringList, lines);
+
+    QCOMPARE(MakeEntry(item, settings), lines);
+}
+
+void TestMakeEntry::appendedEntryMatchesLines()
+{
+    QFETCH(QString, item);
+    QFETCH(PageSettings, settings);
+    QFETCH(QStringList, lines);
+
+    QString out = QStringLiteral("before\r\n");
+    const bool written = EntryBuilder(settings).appendEntry(item, out);
+    QCOMPARE(written, !lines.isEmpty());
+    QString expected = QStringLiteral("before\r\n");
+    for (const QString &line : lines)
+        expected += line + QStringLiteral("\r\n");
+    QCOMPARE(out, expected);
+}
+
+void TestMakeEntry::caseMapping_data()
+{
+    QTest::addColumn<QString>("item");
+    QTest::addColumn<CaseChoice>("wordCase");
+    QTest::addColumn<QString>("word");
+
+    QTest::newRow("sharp s uppercases to two letters")
+        << QStringLiteral("straße") << CaseChoice::Upper << QStringLiteral("STRASSE");
+    QTest::newRow("final sigma lowers as final")
+        << QStringLiteral("ΟΔΟΣ") << CaseChoice::Lower << QStringLiteral("οδος");
+    QTest::newRow("Cyrillic upper")
+        << QStringLiteral("груша") << CaseChoice::Upper << QStringLiteral("ГРУША");
+    QTest::newRow("digits and signs stay")
+        << QStringLiteral("a1-b_2") << CaseChoice::Upper << QStringLiteral("A1-B_2");
+}
+
+void TestMakeEntry::caseMapping()
+{
+    QFETCH(QString, item);
+    QFETCH(CaseChoice, wordCase);
+    QFETCH(QString, word);
+
+    PageSettings settings;
+    settings.WordCase = wordCase;
+    const QStringList lines = MakeEntry(item, settings);
+    QCOMPARE(lines.size(), 2);
+    QCOMPARE(lines.front(), QStringLiteral("<a href=\"%1.html\">%2</a>").arg(item, word));
+}
+
+void TestMakeEntry::stripsEveryFilteredCharacter()
+{
+    QCOMPARE(stripFileNameChars(uR"(\a/b:c*d?e"f<g>h|i)"), QStringLiteral("abcdefghi"));
+    QCOMPARE(stripFileNameChars(u"äpfel.txt"), QStringLiteral("äpfel.txt"));
+}
+
+QTEST_APPLESS_MAIN(TestMakeEntry)
 #include "tst_makeentry.moc"

@@ -1,9 +1,194 @@
+#include "core/makepage.h"
+#include "core/pageviewer.h"
+
+#include <QFile>
+#include <QTemporaryDir>
 #include <QTest>
 
-class Placeholder : public QObject
+using namespace Quenvar;
+
+Q_DECLARE_METATYPE(Quenvar::PageSettings)
+
+namespace {
+
+const QByteArray Header = "<!-- Quenvar v.1.0 beta -->\r\n"
+                          "<!-- Made with Quenvar -->\r\n"
+                          "<html>\r\n"
+                          "<head>\r\n"
+                          "<title>Quenvar</title>\r\n"
+                          "</head>\r\n"
+                          "<body>\r\n";
+const QByteArray Footer = "</body>\r\n</html>\r\n";
+const QByteArray Bom = "\xEF\xBB\xBF";
+
+// Records the hand-off requests in order.
+class RecordingViewer : public PageViewer
 {
-    Q_OBJECT
+public:
+    void navigate(const QString &pagePath) override
+    {
+        calls << QStringLiteral("navigate ") + pagePath;
+    }
+    void show() override { calls << QStringLiteral("show"); }
+    QStringList calls;
 };
 
-QTEST_APPLESS_MAIN(Placeholder)
+QByteArray readAll(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
+}
+
+PageSettings fruitSettings()
+{
+    PageSettings settings;
+    settings.LinkPath = QStringLiteral("fruit/");
+    return settings;
+}
+
+} // namespace
+
+class TestPageWriter : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void init();
+    void page_data();
+    void page();
+    void handsOffAfterWriting();
+    void secondPageReplacesFirst();
+    void unwritablePath_data();
+    void unwritablePath();
+
+private:
+    std::unique_ptr<QTemporaryDir> m_dir;
+};
+
+void TestPageWriter::init()
+{
+    m_dir = std::make_unique<QTemporaryDir>();
+    QVERIFY(m_dir->isValid());
+}
+
+void TestPageWriter::page_data()
+{
+    QTest::addColumn<QStringList>("words");
+    QTest::addColumn<PageSettings>("settings");
+    QTest::addColumn<QByteArray>("bytes");
+
+    const PageSettings fruit = fruitSettings();
+    const QStringList applePlum{"Apple", "plum"};
+
+    QTest::newRow("list mode, two words")
+        << applePlum << fruit
+        << Header
+               + "<a href=\"fruit/Apple.html\">Apple</a>\r\n<br>\r\n"
+                 "<a href=\"fruit/plum.html\">plum</a>\r\n<br>\r\n"
+               + Footer;
+
+    PageSettings pattern = fruit;
+    pattern.UsePattern = true;
+    pattern.Pattern = QStringLiteral("<li>*href*</li>");
+    QTest::newRow("pattern mode, two words")
+        << applePlum << pattern
+        << Header
+               + "<li><a href=\"fruit/Apple.html\">Apple</a></li>\r\n"
+                 "<li><a href=\"fruit/plum.html\">plum</a></li>\r\n"
+               + Footer;
+
+    PageSettings twoLinePattern = fruit;
+    twoLinePattern.UsePattern = true;
+    twoLinePattern.Pattern = QStringLiteral("<p>*href*\r\n</p>");
+    QTest::newRow("pattern with a line break spans two file lines")
+        << QStringList{"a"} << twoLinePattern
+        << Header + "<p><a href=\"fruit/a.html\">a</a>\r\n</p>\r\n" + Footer;
+
+    QTest::newRow("empty list gives the frame") << QStringList{} << fruit << Header + Footer;
+    QTest::newRow("all words skipped gives the frame")
+        << QStringList{"", "?*", ""} << fruit << Header + Footer;
+
+    QTest::newRow("non-ASCII page starts with a byte-order mark")
+        << QStringList{QStringLiteral("äpfel")} << PageSettings()
+        << Bom + Header + "<a href=\"äpfel.html\">äpfel</a>\r\n<br>\r\n" + Footer;
+
+    PageSettings nonAsciiPath;
+    nonAsciiPath.LinkPath = QStringLiteral("früchte/");
+    QTest::newRow("non-ASCII setting never written gives no mark")
+        << QStringList{""} << nonAsciiPath << Header + Footer;
+
+    PageSettings upper;
+    upper.WordCase = CaseChoice::Upper;
+    upper.LinkCase = CaseChoice::Upper;
+    QTest::newRow("case mapping out of non-ASCII gives no mark")
+        << QStringList{QStringLiteral("\u017f")} << upper // long s uppercases to S
+        << Header + "<a href=\"S.HTML\">S</a>\r\n<br>\r\n" + Footer;
+
+    QTest::newRow("NUL characters are written as they are")
+        << QStringList{QString(QChar(0))} << PageSettings()
+        << Header + QByteArray("<a href=\"\0.html\">\0</a>\r\n<br>\r\n", 30) + Footer;
+}
+
+void TestPageWriter::page()
+{
+    QFETCH(QStringList, words);
+    QFETCH(PageSettings, settings);
+    QFETCH(QByteArray, bytes);
+
+    const QString path = m_dir->filePath(QStringLiteral("temp.html"));
+    RecordingViewer viewer;
+    const WriteResult result = MakePage(words, settings, path, viewer);
+    QVERIFY2(result.ok(), qPrintable(result.error));
+    QCOMPARE(readAll(path), bytes);
+}
+
+void TestPageWriter::handsOffAfterWriting()
+{
+    const QString path = m_dir->filePath(QStringLiteral("temp.html"));
+    RecordingViewer viewer;
+    QVERIFY(MakePage({"a"}, PageSettings(), path, viewer).ok());
+    QCOMPARE(viewer.calls,
+             (QStringList{QStringLiteral("navigate ") + path, QStringLiteral("show")}));
+}
+
+void TestPageWriter::secondPageReplacesFirst()
+{
+    const QString path = m_dir->filePath(QStringLiteral("temp.html"));
+    RecordingViewer viewer;
+    QVERIFY(MakePage({"first", "second", "third"}, PageSettings(), path, viewer).ok());
+    QVERIFY(MakePage({"b"}, PageSettings(), path, viewer).ok());
+    QCOMPARE(readAll(path), Header + "<a href=\"b.html\">b</a>\r\n<br>\r\n" + Footer);
+}
+
+void TestPageWriter::unwritablePath_data()
+{
+    QTest::addColumn<QString>("relativePath");
+
+    // Permission bits do not stop root, so the paths are unwritable by their shape.
+    QTest::newRow("folder is really a file") << "file/temp.html";
+    QTest::newRow("missing folder") << "missing/temp.html";
+    QTest::newRow("path is a folder") << "folder";
+}
+
+void TestPageWriter::unwritablePath()
+{
+    QFETCH(QString, relativePath);
+
+    QFile file(m_dir->filePath(QStringLiteral("file")));
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.close();
+    QVERIFY(QDir(m_dir->path()).mkdir(QStringLiteral("folder")));
+
+    RecordingViewer viewer;
+    const WriteResult result =
+        MakePage({"a"}, PageSettings(), m_dir->filePath(relativePath), viewer);
+    QVERIFY(!result.ok());
+    QVERIFY(!result.error.isEmpty());
+    QVERIFY(viewer.calls.isEmpty());
+    QCOMPARE(QDir(m_dir->path()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries),
+             (QStringList{"file", "folder"}));
+    QCOMPARE(file.size(), 0);
+}
+
+QTEST_APPLESS_MAIN(TestPageWriter)
 #include "tst_pagewriter.moc"

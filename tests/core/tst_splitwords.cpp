@@ -64,7 +64,8 @@ void TestSplitWords::split_data()
     const QString blank = QStringLiteral(" ");
     const QString crlf = QStringLiteral("\r\n");
 
-    QTest::newRow("two words at a blank") << "one two" << space << blank << QStringList{"one", "two"};
+    QTest::newRow("two words at a blank")
+        << "one two" << space << blank << QStringList{"one", "two"};
     QTest::newRow("two blanks give an empty word")
         << "one  two" << space << blank << QStringList{"one", "", "two"};
     QTest::newRow("leading blank") << " one" << space << blank << QStringList{"", "one"};
@@ -72,10 +73,10 @@ void TestSplitWords::split_data()
     QTest::newRow("empty text is one empty word") << "" << enter << crlf << QStringList{""};
     QTest::newRow("empty line between lines")
         << "a\r\n\r\nb" << enter << crlf << QStringList{"a", "", "b"};
-    QTest::newRow("text ending in a line break") << "a\r\n" << enter << crlf << QStringList{"a", ""};
+    QTest::newRow("text ending in a line break") << "a\r\n"
+                                                 << enter << crlf << QStringList{"a", ""};
     QTest::newRow("lone LF does not cut") << "a\nb" << enter << crlf << QStringList{"a\nb"};
-    QTest::newRow("lone CR does not cut")
-        << "a\rb\r\n" << enter << crlf << QStringList{"a\rb", ""};
+    QTest::newRow("lone CR does not cut") << "a\rb\r\n" << enter << crlf << QStringList{"a\rb", ""};
     QTest::newRow("two-character divider")
         << "red;;green" << other << ";;" << QStringList{"red", "green"};
     QTest::newRow("divider at the end") << "a;b;" << other << ";" << QStringList{"a", "b", ""};
@@ -88,9 +89,8 @@ void TestSplitWords::split_data()
     QTest::newRow("non-ASCII words and divider")
         << QStringLiteral("äpfel→birnen→") << other << QStringLiteral("→")
         << QStringList{QStringLiteral("äpfel"), QStringLiteral("birnen"), ""};
-    QTest::newRow("no-break space is not a blank")
-        << QStringLiteral("a\u00a0b c") << space << blank
-        << QStringList{QStringLiteral("a\u00a0b"), "c"};
+    QTest::newRow("no-break space is not a blank") << QStringLiteral("a\u00a0b c") << space << blank
+                                                   << QStringList{QStringLiteral("a\u00a0b"), "c"};
     QTest::newRow("divider longer than the text") << "ab" << other << "abc" << QStringList{"ab"};
 }
 

@@ -1,0 +1,31 @@
+#include "files/filechooser.h"
+#include "files/qtfiledialog.h"
+#include "files/qtmessageboxes.h"
+#include "modul1.h"
+#include "ui/form1.h"
+
+#include <QApplication>
+#include <QIcon>
+
+int main(int argc, char *argv[])
+{
+    // The web view shares its OpenGL context with the windows.
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    QApplication app(argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("Quenvar"));
+    QCoreApplication::setApplicationVersion(QStringLiteral(QUENVAR_VERSION));
+    QGuiApplication::setDesktopFileName(QStringLiteral(QUENVAR_APP_ID));
+    QIcon icon;
+    for (int size : {16, 32, 48})
+        icon.addFile(QStringLiteral(":/icons/quenvar-%1.png").arg(size), QSize(size, size));
+    QApplication::setWindowIcon(icon);
+
+    Quenvar::Modul1 modul1;
+    Quenvar::QtFileDialog fileDialog;
+    Quenvar::QtMessageBoxes messageBoxes;
+    Quenvar::FileChooser fileChooser(modul1.fileDialogRecord, fileDialog);
+
+    Quenvar::Form1 form1(fileChooser, messageBoxes, modul1.temporaryPage.path());
+    form1.show();
+    return app.exec();
+}

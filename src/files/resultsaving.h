@@ -1,0 +1,17 @@
+#pragma once
+
+#include "core/writeresult.h"
+
+#include <QString>
+
+namespace Quenvar {
+
+// False only when the path, or a folder on it, does not exist; true for an existing file, a
+// folder, or a path that cannot be read.
+bool FileExists(const QString &path);
+
+// Copies the page at source to target through a new file beside target, renamed over it when
+// complete, so that an existing target survives a failed copy whole.
+WriteResult copyPage(const QString &source, const QString &target);
+
+} // namespace Quenvar

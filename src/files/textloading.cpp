@@ -1,0 +1,45 @@
+#include "textloading.h"
+
+#include "core/systemtext.h"
+
+#include <QFile>
+#include <QFileInfo>
+
+#include <new>
+
+namespace Quenvar {
+
+LoadedText loadTextFile(const QString &path)
+{
+    LoadedText result;
+    if (QFileInfo(path).isDir())
+        return result;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return result;
+    if (file.size() > MaxLoadedTextBytes) {
+        result.status = LoadedText::Status::TooLarge;
+        return result;
+    }
+    try {
+        const QByteArray bytes = file.readAll();
+        if (file.error() != QFileDevice::NoError)
+            return result;
+        if (bytes.size() > MaxLoadedTextBytes) {
+            result.status = LoadedText::Status::TooLarge;
+            return result;
+        }
+        if (!decodeSystemText(bytes, result.text)) {
+            result.status = LoadedText::Status::NotText;
+            return result;
+        }
+    } catch (const std::bad_alloc &) {
+        result.status = LoadedText::Status::TooLarge;
+        result.text.clear();
+        return result;
+    }
+    result.status = LoadedText::Status::Loaded;
+    return result;
+}
+
+} // namespace Quenvar

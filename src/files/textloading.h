@@ -1,0 +1,28 @@
+#pragma once
+
+#include <QString>
+
+namespace Quenvar {
+
+// The outcome of reading a text file whole.
+struct LoadedText
+{
+    enum class Status
+    {
+        Loaded,
+        CannotOpen, // missing, a folder, no access
+        TooLarge,   // more than the program can hold
+        NotText,    // not valid text in the system encoding
+    };
+
+    Status status = Status::CannotOpen;
+    QString text; // with Loaded
+};
+
+// Reads a whole text file in the system encoding. The file is closed again before this returns.
+LoadedText loadTextFile(const QString &path);
+
+// Files above this size are not loaded into a text box.
+inline constexpr qint64 MaxLoadedTextBytes = qint64(256) * 1024 * 1024;
+
+} // namespace Quenvar

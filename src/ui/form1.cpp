@@ -1,0 +1,373 @@
+#include "form1.h"
+
+#include "core/makepage.h"
+#include "files/filechooser.h"
+#include "files/messageboxes.h"
+#include "files/textloading.h"
+#include "form3.h"
+#include "textboxtext.h"
+#include "twips.h"
+#include "windowplacement.h"
+
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenuBar>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRadioButton>
+
+namespace Quenvar {
+
+namespace {
+
+template<typename Widget>
+Widget *makeControl(QWidget *parent, const QString &name, QRect geometry)
+{
+    auto *widget = new Widget(parent);
+    widget->setObjectName(name);
+    widget->setGeometry(geometry);
+    return widget;
+}
+
+template<typename Widget>
+Widget *makeControl(QWidget *parent, const QString &name, const QString &caption, QRect geometry)
+{
+    auto *widget = makeControl<Widget>(parent, name, geometry);
+    widget->setText(caption);
+    return widget;
+}
+
+QString indexed(const char *name, int index)
+{
+    return QStringLiteral("%1(%2)").arg(QLatin1StringView(name)).arg(index);
+}
+
+QPushButton *makeButton(QWidget *parent, const QString &name, const QString &caption,
+                        QRect geometry)
+{
+    auto *button = makeControl<QPushButton>(parent, name, caption, geometry);
+    // Enter must never start a command: no button is a default button.
+    button->setAutoDefault(false);
+    button->setDefault(false);
+    return button;
+}
+
+QComboBox *makeCombo(QWidget *parent, const QString &name,
+                     std::initializer_list<const char *> items, QRect geometry)
+{
+    auto *combo = makeControl<QComboBox>(parent, name, geometry);
+    combo->setEditable(true);
+    // Enter in the box must not add the typed text to the list.
+    combo->setInsertPolicy(QComboBox::NoInsert);
+    for (const char *item : items)
+        combo->addItem(QLatin1StringView(item));
+    return combo;
+}
+
+int checkedIndex(const QRadioButton *const *buttons, int count)
+{
+    for (int i = 0; i < count; ++i) {
+        if (buttons[i]->isChecked())
+            return i;
+    }
+    return 0;
+}
+
+} // namespace
+
+Form1::Form1(FileChooser &fileChooser, MessageBoxes &messages, const QString &pagePath,
+             QWidget *parent)
+    : QMainWindow(parent)
+    , m_fileChooser(fileChooser)
+    , m_messages(messages)
+    , m_pagePath(pagePath)
+    , m_resultWindow(fileChooser, messages, pagePath)
+{
+    setObjectName(QStringLiteral("Form1"));
+    setWindowTitle(QStringLiteral("Quenvar v.1.0-beta"));
+    setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint
+                   | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint
+                   | Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint);
+    // The layout is measured for a dialog font of 8 points; the family stays the platform's own.
+    QFont dialogFont = font();
+    dialogFont.setPointSize(8);
+    setFont(dialogFont);
+    createMenu();
+    createControls();
+    fitCaptions();
+    setTabOrder();
+    setFixedSize(twips(7830), twips(5190) + menuBar()->sizeHint().height());
+    centerOnScreen(*this);
+    Text1->setFocus();
+}
+
+Form1::~Form1() = default;
+
+void Form1::createMenu()
+{
+    QMenuBar *bar = menuBar();
+    // On macOS a menu bar of plain entries would move to the top of the screen and lose them.
+    bar->setNativeMenuBar(false);
+    const auto add = [bar](const char *name, const QString &caption, bool enabled) {
+        QAction *action = bar->addAction(caption);
+        action->setObjectName(QLatin1StringView(name));
+        action->setEnabled(enabled);
+        return action;
+    };
+    mnuLoad = add("mnuLoad", QStringLiteral("Load"), true);
+    mnuL1 = add("mnuL1", QStringLiteral("||"), false);
+    mnuAbout = add("mnuAbout", QStringLiteral("About..."), true);
+    mnuL2 = add("mnuL2", QStringLiteral("||"), false);
+    mnuExit = add("mnuExit", QStringLiteral("Exit"), true);
+    connect(mnuLoad, &QAction::triggered, this, &Form1::loadText);
+    connect(mnuAbout, &QAction::triggered, this, &Form1::about);
+    connect(mnuExit, &QAction::triggered, this, &Form1::exit);
+}
+
+void Form1::createControls()
+{
+    auto *client = new QWidget(this);
+    client->setObjectName(QStringLiteral("client"));
+    setCentralWidget(client);
+
+    Label1[1] = makeControl<QLabel>(client, indexed("Label1", 1), QStringLiteral("Path:"),
+                                    twipsRect(120, 120, 375, 255));
+    Text3 = makeControl<QLineEdit>(client, QStringLiteral("Text3"), twipsRect(600, 120, 1815, 285));
+    Label1[2] = makeControl<QLabel>(client, indexed("Label1", 2), QStringLiteral("File type:"),
+                                    twipsRect(2520, 120, 735, 255));
+    Combo1 = makeCombo(client, QStringLiteral("Combo1"),
+                       {"htm", "html", "shtml", "dhtml", "gif", "jpeg", "jpg", "mid", "midi", "rim",
+                        "mp3", "zip", "rar", "exe"},
+                       twipsRect(3240, 120, 975, 315));
+    Combo1->setCurrentIndex(Combo1->findText(QStringLiteral("html")));
+    Label1[3] = makeControl<QLabel>(client, indexed("Label1", 3), QStringLiteral("Target:"),
+                                    twipsRect(4320, 120, 615, 255));
+    Combo2 = makeCombo(client, QStringLiteral("Combo2"), {"_blank", "_parent", "_self", "_top"},
+                       twipsRect(4920, 120, 975, 315));
+    Combo2->setCurrentIndex(-1);
+    Combo2->clearEditText();
+
+    Label1[0] = makeControl<QLabel>(client, indexed("Label1", 0), QStringLiteral("Text:"),
+                                    twipsRect(120, 480, 615, 255));
+    Text1 = makeControl<QPlainTextEdit>(client, QStringLiteral("Text1"),
+                                        twipsRect(120, 720, 5655, 1215));
+    Text1->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    Text1->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    Text1->setTabChangesFocus(true);
+
+    Frame1[2] =
+        makeControl<QGroupBox>(client, indexed("Frame1", 2), twipsRect(5880, 720, 1815, 1215));
+    Frame1[2]->setTitle(QStringLiteral("Links"));
+    Frame1[0] =
+        makeControl<QGroupBox>(client, indexed("Frame1", 0), twipsRect(120, 2040, 5655, 1215));
+    Frame1[0]->setTitle(QStringLiteral("Divider"));
+    Frame1[3] =
+        makeControl<QGroupBox>(client, indexed("Frame1", 3), twipsRect(5880, 2040, 1815, 1215));
+    Frame1[3]->setTitle(QStringLiteral("Words"));
+    Frame1[1] =
+        makeControl<QGroupBox>(client, indexed("Frame1", 1), twipsRect(120, 3360, 5655, 1695));
+    Frame1[1]->setTitle(QStringLiteral("Pattern"));
+
+    chFilter[0] = makeControl<QCheckBox>(client, indexed("chFilter", 0),
+                                         QStringLiteral("To ignore \\/:*?\"<>|"),
+                                         twipsRect(5880, 3480, 1695, 255));
+    chFilter[1] = makeControl<QCheckBox>(client, indexed("chFilter", 1),
+                                         QStringLiteral("To ignore empty lines"),
+                                         twipsRect(5880, 3840, 1815, 255));
+    chFilter[0]->setChecked(true);
+    chFilter[1]->setChecked(true);
+    Command1 = makeButton(client, QStringLiteral("Command1"), QStringLiteral("Run"),
+                          twipsRect(6600, 4680, 1095, 375));
+    connect(Command1, &QPushButton::clicked, this, &Form1::run);
+
+    QGroupBox *divider = Frame1[0];
+    opDivider[0] = makeControl<QRadioButton>(
+        divider, indexed("opDivider", 0), QStringLiteral("Enter"), twipsRect(120, 360, 735, 255));
+    opDivider[1] = makeControl<QRadioButton>(
+        divider, indexed("opDivider", 1), QStringLiteral("Space"), twipsRect(960, 360, 855, 255));
+    opDivider[2] =
+        makeControl<QRadioButton>(divider, indexed("opDivider", 2), QStringLiteral("Another..."),
+                                  twipsRect(1920, 360, 1095, 255));
+    Text2 =
+        makeControl<QLineEdit>(divider, QStringLiteral("Text2"), twipsRect(120, 720, 5415, 315));
+    opDivider[0]->setChecked(true);
+    Text2->setEnabled(false);
+    connect(opDivider[2], &QRadioButton::toggled, Text2, &QWidget::setEnabled);
+
+    QGroupBox *pattern = Frame1[1];
+    Option2[0] = makeControl<QRadioButton>(pattern, indexed("Option2", 0), QStringLiteral("False"),
+                                           twipsRect(120, 360, 735, 255));
+    Option2[1] = makeControl<QRadioButton>(pattern, indexed("Option2", 1), QStringLiteral("True"),
+                                           twipsRect(960, 360, 735, 255));
+    Command2 = makeButton(pattern, QStringLiteral("Command2"), QStringLiteral("Change"),
+                          twipsRect(4560, 360, 855, 255));
+    Text4 = makeControl<QPlainTextEdit>(pattern, QStringLiteral("Text4"),
+                                        twipsRect(120, 720, 5415, 795));
+    Text4->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    Text4->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    Text4->setTabChangesFocus(true);
+    Option2[0]->setChecked(true);
+    Command2->setEnabled(false);
+    Text4->setEnabled(false);
+    connect(Option2[1], &QRadioButton::toggled, this, [this](bool on) {
+        Command2->setEnabled(on);
+        Text4->setEnabled(on);
+    });
+    connect(Command2, &QPushButton::clicked, this, &Form1::loadPattern);
+
+    const char *caseCaptions[3] = {"To use a sample", "Big register", "Small register"};
+    const QRect caseGeometry[3] = {twipsRect(120, 360, 1575, 255), twipsRect(120, 600, 1095, 255),
+                                   twipsRect(120, 840, 1335, 255)};
+    for (int i = 0; i < 3; ++i) {
+        opLinkReg[i] =
+            makeControl<QRadioButton>(Frame1[2], indexed("opLinkReg", i),
+                                      QLatin1StringView(caseCaptions[i]), caseGeometry[i]);
+        opWordReg[i] =
+            makeControl<QRadioButton>(Frame1[3], indexed("opWordReg", i),
+                                      QLatin1StringView(caseCaptions[i]), caseGeometry[i]);
+    }
+    opLinkReg[0]->setChecked(true);
+    opWordReg[0]->setChecked(true);
+
+    // An option group takes the focus once, on its selected button; arrow keys move within it.
+    for (QRadioButton *button :
+         {opDivider[0], opDivider[1], opDivider[2], Option2[0], Option2[1], opLinkReg[0],
+          opLinkReg[1], opLinkReg[2], opWordReg[0], opWordReg[1], opWordReg[2]}) {
+        const auto follow = [button](bool on) {
+            button->setFocusPolicy(on ? Qt::StrongFocus : Qt::ClickFocus);
+        };
+        follow(button->isChecked());
+        connect(button, &QRadioButton::toggled, button, follow);
+    }
+}
+
+void Form1::fitCaptions()
+{
+    // Captions measured for another font may need a little more room than designed; they take it
+    // from the free space to their right, never beyond their frame.
+    const auto widgets = centralWidget()->findChildren<QWidget *>();
+    for (QWidget *widget : widgets) {
+        if (!qobject_cast<QLabel *>(widget) && !qobject_cast<QRadioButton *>(widget)
+            && !qobject_cast<QCheckBox *>(widget)) {
+            continue;
+        }
+        const int room = widget->parentWidget()->width() - widget->x() - 2;
+        const int wanted = qMin(widget->sizeHint().width(), room);
+        if (wanted > widget->width())
+            widget->resize(wanted, widget->height());
+    }
+}
+
+void Form1::setTabOrder()
+{
+    const QList<QWidget *> order = {
+        Text1,        Combo1,       opDivider[0], opDivider[1], opDivider[2], Text2,
+        Command1,     Text3,        Combo2,       Option2[0],   Option2[1],   Command2,
+        Text4,        opLinkReg[2], opLinkReg[1], opLinkReg[0], opWordReg[0], opWordReg[1],
+        opWordReg[2], chFilter[0],  chFilter[1]};
+    for (qsizetype i = 1; i < order.size(); ++i)
+        QWidget::setTabOrder(order[i - 1], order[i]);
+}
+
+DividerChoice Form1::dividerChoice() const
+{
+    return static_cast<DividerChoice>(checkedIndex(opDivider, 3));
+}
+
+PageSettings Form1::pageSettings() const
+{
+    PageSettings settings;
+    settings.StripChars = chFilter[0]->isChecked();
+    settings.SkipEmpty = chFilter[1]->isChecked();
+    settings.LinkPath = Text3->text();
+    settings.FileType = Combo1->currentText();
+    settings.Target = Combo2->currentText();
+    settings.LinkCase = static_cast<CaseChoice>(checkedIndex(opLinkReg, 3));
+    settings.WordCase = static_cast<CaseChoice>(checkedIndex(opWordReg, 3));
+    settings.UsePattern = Option2[1]->isChecked();
+    settings.Pattern = textBoxText(*Text4);
+    return settings;
+}
+
+void Form1::run()
+{
+    const DividerChoice choice = dividerChoice();
+    m_words = SplitWords(textBoxText(*Text1), dividerFor(choice, Text2->text()), choice);
+    const WriteResult result = MakePage(m_words, pageSettings(), m_pagePath, m_resultWindow);
+    if (!result.ok()) {
+        m_messages.critical(this, QStringLiteral("Error"),
+                            QStringLiteral("The page could not be written to %1:\r\n%2")
+                                .arg(QDir::toNativeSeparators(m_pagePath), result.error));
+    }
+}
+
+void Form1::about()
+{
+    setEnabled(false);
+    auto *form3 = new Form3(this);
+    form3->show();
+}
+
+void Form1::deletePage()
+{
+    QFile::remove(m_pagePath);
+}
+
+void Form1::exit()
+{
+    deletePage();
+    m_resultWindow.close();
+    // exit() sends no close events, so no window can refuse and the page is deleted once.
+    QCoreApplication::exit(0);
+}
+
+void Form1::closeEvent(QCloseEvent *event)
+{
+    deletePage();
+    event->accept();
+}
+
+void Form1::loadText()
+{
+    loadInto(*Text1, QStringLiteral("Load"), FileChooser::loadTextFilters());
+}
+
+void Form1::loadPattern()
+{
+    loadInto(*Text4, QStringLiteral("Load pattern"), FileChooser::loadPatternFilters());
+}
+
+bool Form1::loadInto(QPlainTextEdit &box, const QString &title, const FileFilterList &filters)
+{
+    const std::optional<QString> path =
+        m_fileChooser.ChooseFile(FileDialogRecord::Kind::Open, this, title, filters);
+    if (!path)
+        return false;
+    LoadedText loaded = loadTextFile(*path);
+    switch (loaded.status) {
+    case LoadedText::Status::Loaded:
+        box.setPlainText(loaded.text);
+        return true;
+    case LoadedText::Status::CannotOpen:
+        return false;
+    case LoadedText::Status::TooLarge:
+        m_messages.critical(this, QStringLiteral("Error"),
+                            QStringLiteral("There is no memory. Choose less big file."));
+        return false;
+    case LoadedText::Status::NotText:
+        m_messages.critical(this, QStringLiteral("Error"),
+                            QStringLiteral("%1 is not a text in the system encoding.")
+                                .arg(QDir::toNativeSeparators(*path)));
+        return false;
+    }
+    return false;
+}
+
+} // namespace Quenvar

@@ -1,0 +1,91 @@
+#pragma once
+
+#include "core/pagesettings.h"
+#include "core/splitwords.h"
+#include "files/filefilter.h"
+#include "resultwindowhost.h"
+
+#include <QMainWindow>
+#include <QStringList>
+
+QT_BEGIN_NAMESPACE
+class QAction;
+class QCheckBox;
+class QComboBox;
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QPlainTextEdit;
+class QPushButton;
+class QRadioButton;
+QT_END_NAMESPACE
+
+namespace Quenvar {
+
+class FileChooser;
+class MessageBoxes;
+
+// The main window: the text, every setting of a run, and the commands.
+class Form1 : public QMainWindow
+{
+    Q_OBJECT
+
+public:
+    Form1(FileChooser &fileChooser, MessageBoxes &messages, const QString &pagePath,
+          QWidget *parent = nullptr);
+    ~Form1() override;
+
+    // The settings of a run as the controls hold them now.
+    PageSettings pageSettings() const;
+    DividerChoice dividerChoice() const;
+    // The word list of the last run.
+    const QStringList &words() const { return m_words; }
+    ResultWindowHost &resultWindow() { return m_resultWindow; }
+
+protected:
+    void closeEvent(QCloseEvent *event) override;
+
+private:
+    void createMenu();
+    void createControls();
+    void fitCaptions();
+    void setTabOrder();
+
+    void run();
+    void about();
+    void exit();
+    void loadText();
+    void loadPattern();
+    bool loadInto(QPlainTextEdit &box, const QString &title, const FileFilterList &filters);
+    void deletePage();
+
+    FileChooser &m_fileChooser;
+    MessageBoxes &m_messages;
+    const QString m_pagePath;
+    ResultWindowHost m_resultWindow;
+    QStringList m_words;
+
+    QAction *mnuLoad = nullptr;
+    QAction *mnuL1 = nullptr;
+    QAction *mnuAbout = nullptr;
+    QAction *mnuL2 = nullptr;
+    QAction *mnuExit = nullptr;
+
+    QLabel *Label1[4] = {};
+    QGroupBox *Frame1[4] = {};
+    QPlainTextEdit *Text1 = nullptr;
+    QLineEdit *Text2 = nullptr;
+    QLineEdit *Text3 = nullptr;
+    QPlainTextEdit *Text4 = nullptr;
+    QComboBox *Combo1 = nullptr;
+    QComboBox *Combo2 = nullptr;
+    QRadioButton *opDivider[3] = {};
+    QRadioButton *Option2[2] = {};
+    QRadioButton *opLinkReg[3] = {};
+    QRadioButton *opWordReg[3] = {};
+    QCheckBox *chFilter[2] = {};
+    QPushButton *Command1 = nullptr;
+    QPushButton *Command2 = nullptr;
+};
+
+} // namespace Quenvar

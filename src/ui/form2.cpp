@@ -1,0 +1,90 @@
+#include "form2.h"
+
+#include "files/filechooser.h"
+#include "files/messageboxes.h"
+#include "files/resultsaving.h"
+#include "twips.h"
+
+#include <QDir>
+#include <QMenuBar>
+#include <QUrl>
+#include <QWebEngineView>
+
+namespace Quenvar {
+
+Form2::Form2(FileChooser &fileChooser, MessageBoxes &messages, const QString &pagePath)
+    : m_fileChooser(fileChooser)
+    , m_messages(messages)
+    , m_pagePath(pagePath)
+{
+    setObjectName(QStringLiteral("Form2"));
+    setAttribute(Qt::WA_DeleteOnClose);
+    setWindowTitle(QStringLiteral("Resultat"));
+    QIcon icon;
+    for (int size : {16, 32, 48})
+        icon.addFile(QStringLiteral(":/icons/result-%1.png").arg(size), QSize(size, size));
+    setWindowIcon(icon);
+
+    menuBar()->setNativeMenuBar(false);
+    mnuSave = menuBar()->addAction(QStringLiteral("Save"));
+    mnuSave->setObjectName(QStringLiteral("mnuSave"));
+    connect(mnuSave, &QAction::triggered, this, &Form2::save);
+
+    auto *client = new QWidget(this);
+    client->setObjectName(QStringLiteral("client"));
+    setCentralWidget(client);
+    Web1 = new QWebEngineView(client);
+    Web1->setObjectName(QStringLiteral("Web1"));
+    Web1->setGeometry(twipsRect(0, 0, 7215, 4455));
+
+    resize(twips(7230), twips(4455) + menuBar()->sizeHint().height());
+}
+
+void Form2::navigate(const QString &pagePath)
+{
+    Web1->load(QUrl::fromLocalFile(pagePath));
+}
+
+void Form2::resizeEvent(QResizeEvent *event)
+{
+    QMainWindow::resizeEvent(event);
+    applySizingRule();
+}
+
+void Form2::applySizingRule()
+{
+    // The view follows the outer size less a fixed margin, but never grows past the area below
+    // the menu bar, whose size depends on this platform's frame metrics.
+    const QSize outer = frameGeometry().size();
+    const QRect area = centralWidget()->rect();
+    const int width = outer.width() - twips(120);
+    const int height = outer.height() - twips(720);
+    QSize size = Web1->size();
+    if (width >= 0)
+        size.setWidth(qMin(width, area.width()));
+    if (height >= 0)
+        size.setHeight(qMin(height, area.height()));
+    Web1->resize(size);
+}
+
+void Form2::save()
+{
+    const std::optional<QString> path = m_fileChooser.ChooseFile(
+        FileDialogRecord::Kind::Save, this, QStringLiteral("Save"), FileChooser::saveFilters());
+    if (!path)
+        return;
+    if (FileExists(*path)
+        && !m_messages.criticalYesNo(
+            this, QStringLiteral("Quenvar"),
+            QStringLiteral("Such file already exists.\r\nTo replace it?"))) {
+        return;
+    }
+    const WriteResult result = copyPage(m_pagePath, *path);
+    if (!result.ok()) {
+        m_messages.critical(this, QStringLiteral("Error"),
+                            QStringLiteral("The page was not saved to %1:\r\n%2")
+                                .arg(QDir::toNativeSeparators(*path), result.error));
+    }
+}
+
+} // namespace Quenvar

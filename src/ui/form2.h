@@ -1,0 +1,41 @@
+#pragma once
+
+#include <QMainWindow>
+
+QT_BEGIN_NAMESPACE
+class QAction;
+class QWebEngineView;
+QT_END_NAMESPACE
+
+namespace Quenvar {
+
+class FileChooser;
+class MessageBoxes;
+
+// The result window: shows the written page in a web view and saves a copy of it.
+class Form2 : public QMainWindow
+{
+    Q_OBJECT
+
+public:
+    Form2(FileChooser &fileChooser, MessageBoxes &messages, const QString &pagePath);
+
+    // Loads the page at a plain file path.
+    void navigate(const QString &pagePath);
+    QWebEngineView *webView() const { return Web1; }
+
+protected:
+    void resizeEvent(QResizeEvent *event) override;
+
+private:
+    void applySizingRule();
+    void save();
+
+    FileChooser &m_fileChooser;
+    MessageBoxes &m_messages;
+    const QString m_pagePath;
+    QAction *mnuSave = nullptr;
+    QWebEngineView *Web1 = nullptr;
+};
+
+} // namespace Quenvar

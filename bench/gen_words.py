@@ -1,0 +1,95 @@
+#!/usr/bin/env python3
+"""Writes a deterministic word list of about SIZE bytes, one word per CR LF line.
+
+Usage: gen_words.py SIZE_BYTES OUTPUT_FILE [SEED]
+
+Most lines are everyday words (fruit, food, common nouns) in several languages, some
+with a number or a second word; a few hold the characters \\ / < > ? * : | " that the
+page leaves out of links, a few are empty or hold only those characters.
+"""
+
+import random
+import sys
+
+FRUIT = """apple apricot avocado banana bilberry blackberry blackcurrant blueberry
+boysenberry cantaloupe cherry cloudberry coconut cranberry currant damson date
+dragonfruit durian elderberry feijoa fig gooseberry grape grapefruit guava
+honeydew huckleberry jackfruit jambul jujube kiwi kumquat lemon lime loquat
+lychee mandarine mango mangosteen melon mulberry nectarine olive orange papaya
+passionfruit peach pear persimmon pineapple plantain plum pomegranate pomelo
+quince raisin rambutan raspberry redcurrant salak satsuma soursop strawberry
+tamarillo tangerine watermelon""".split()
+
+WORDS = """almond bread butter carrot celery cheese garlic ginger honey leek lentil
+onion parsley pepper potato pumpkin radish rice salt spinach sugar tomato turnip
+walnut basket garden market orchard harvest kitchen recipe season summer winter
+autumn spring morning evening river mountain village window table chair letter
+number picture student teacher country family friend water light colour green
+yellow purple crimson golden sweet sour bitter fresh ripe juicy dried frozen
+Apple Banana Cherry Orange Lemon Mango Peach Pear Plum Grape""".split()
+
+FOREIGN = """äpfel birne kirsche pflaume zitrone pfirsich weintraube erdbeere
+heidelbeere johannisbeere stachelbeere brombeere himbeere preiselbeere
+mirabelle quitte süßkirsche holunderbeere grüne_äpfel Äpfel Größe Straße
+груша яблоко вишня слива лимон апельсин персик виноград клубника малина
+черника смородина крыжовник ежевика абрикос арбуз дыня банан Груша Яблоко
+pêche poire cerise framboise groseille myrtille châtaigne pruneau mûre
+fraise citron pamplemousse ananas noix noisette crème brûlée café
+manzana piña limón melocotón fresa sandía plátano naranja
+りんご みかん もも ぶどう 苹果 香蕉 西瓜 葡萄 사과 배 딸기
+μήλο αχλάδι κεράσι πορτοκάλι λεμόνι σταφύλι""".split()
+
+# Words that hold one or more of the nine characters removed from links.
+FILTERED = r"""what? who? why? how? a/b and/or 50/50 km/h c:\fruit\apple
+path/to/pear <b>bold</b> <i> x<y a>b star* *star* **note** pipe|line a|b|c
+"quoted" say"hi" time:12:30 ratio:1:2 http://fruit.example/plum why?not?
+C:\Users\груша\äpfel "Äpfel" <груша> ?*:|"<>/\ grape|vine note:äpfel""".split()
+
+# Lines that are empty once those characters are gone.
+ONLY_FILTERED = ['?', '???', '//', '\\', '<>', '*', '::', '|', '""', '?*:|"<>/\\']
+
+
+def make_line(rng):
+    roll = rng.random()
+    if roll < 0.005:
+        return ''
+    if roll < 0.008:
+        return rng.choice(ONLY_FILTERED)
+    if roll < 0.05:
+        return rng.choice(FILTERED)
+    if roll < 0.15:
+        return rng.choice(FOREIGN)
+    if roll < 0.25:
+        return rng.choice(FRUIT) + str(rng.randint(1, 999))
+    if roll < 0.33:
+        return rng.choice(WORDS) + ' ' + rng.choice(FRUIT)
+    if roll < 0.38:
+        return rng.choice(FRUIT) + '-' + rng.choice(FRUIT)
+    if roll < 0.65:
+        return rng.choice(FRUIT)
+    return rng.choice(WORDS)
+
+
+def main():
+    if len(sys.argv) not in (3, 4):
+        sys.exit(__doc__)
+    size = int(sys.argv[1])
+    seed = int(sys.argv[3]) if len(sys.argv) == 4 else 2024
+    rng = random.Random(seed + size)
+    written = 0
+    with open(sys.argv[2], 'wb') as out:
+        while written < size:
+            block = '\r\n'.join(make_line(rng) for _ in range(20000)) + '\r\n'
+            data = block.encode('utf-8')
+            if written + len(data) > size:
+                # Stop at the last line end that keeps the file within size.
+                end = data.rfind(b'\r\n', 0, size - written)
+                if end < 0:
+                    break
+                data = data[: end + 2]
+            out.write(data)
+            written += len(data)
+
+
+if __name__ == '__main__':
+    main()

@@ -1,0 +1,241 @@
+// Splits a text, builds the entries and writes the page, then checks the page against what the
+// pieces say it must be. Input layout (also in README.md):
+//  byte 0: flags. Bits 0-1 divider choice (0 Enter, 1 Space, 2 and 3 Another), bit 2 StripChars,
+//          bit 3 SkipEmpty, bit 4 UsePattern, bit 5 foreign divider (the custom divider with any
+//          choice), bit 6 text as UTF-16 (lone surrogates), bit 7 LinkPath as UTF-16.
+//  byte 1: link case b % 3, word case b / 3 % 3, the early-stop scan stops after b / 9 + 1 pieces.
+//  byte 2: the text is repeated 1 + b % 64 times (up to MaxText characters), to fill the writer's
+//          chunks.
+//  rest:   custom divider, LinkPath, FileType, Target, Pattern and text, separated by 0x1F; the
+//          text takes what is left, 0x1F included.
+
+#include "core/makeentry.h"
+#include "core/pagesettings.h"
+#include "core/pagewriter.h"
+#include "core/splitwords.h"
+#include "core/wordsource.h"
+
+#include <QBuffer>
+#include <QByteArray>
+#include <QString>
+#include <QStringEncoder>
+#include <QStringList>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+using namespace Quenvar;
+
+namespace {
+
+const QByteArray Bom = "\xEF\xBB\xBF";
+const QByteArray Header = "<!-- Quenvar v.1.0 beta -->\r\n"
+                          "<!-- Made with Quenvar -->\r\n"
+                          "<html>\r\n"
+                          "<head>\r\n"
+                          "<title>Quenvar</title>\r\n"
+                          "</head>\r\n"
+                          "<body>\r\n";
+const QByteArray Footer = "</body>\r\n</html>\r\n";
+const QString CrLf = QStringLiteral("\r\n");
+// Enough for pages longer than the writer's 64 K-character chunks, small enough to stay fast.
+constexpr qsizetype MaxText = 16 * 1024;
+
+[[noreturn]] void fail(const char *what)
+{
+    std::fprintf(stderr, "fuzz_page: invariant broken: %s\n", what);
+    std::abort();
+}
+
+void check(bool ok, const char *what)
+{
+    if (!ok)
+        fail(what);
+}
+
+QString textOf(QByteArrayView bytes, bool utf16)
+{
+    if (!utf16)
+        return QString::fromUtf8(bytes);
+    QString text(bytes.size() / 2, Qt::Uninitialized);
+    if (!text.isEmpty())
+        std::memcpy(text.data(), bytes.data(), text.size() * sizeof(QChar));
+    return text;
+}
+
+// The scan written straight from its definition: walk the text with the divider appended, cut at
+// every match, move on by the choice's step, drop what follows the last match.
+QStringList referenceScan(const QString &text, const QString &divider, DividerChoice choice)
+{
+    if (divider.isEmpty())
+        return text.isEmpty() ? QStringList() : QStringList{text};
+    qsizetype step = divider.size();
+    if (choice == DividerChoice::Enter)
+        step = 2;
+    else if (choice == DividerChoice::Space)
+        step = 1;
+    const QString joined = text + divider;
+    QStringList words;
+    QString current;
+    for (qsizetype p = 0; p < joined.size();) {
+        if (QStringView(joined).sliced(p).startsWith(divider)) {
+            words.append(current);
+            current.clear();
+            p += step;
+        } else {
+            current.append(joined[p]);
+            ++p;
+        }
+    }
+    return words;
+}
+
+QString withoutFileNameChars(QStringView item)
+{
+    static const QString stripped = QStringLiteral("\\/:*?\"<>|");
+    QString result;
+    for (QChar c : item) {
+        if (!stripped.contains(c))
+            result.append(c);
+    }
+    return result;
+}
+
+QByteArray writePage(const PageSettings &settings, const WordSource &words)
+{
+    QByteArray page;
+    QBuffer buffer(&page);
+    buffer.open(QIODevice::WriteOnly);
+    PageWriter writer(settings);
+    check(writer.write(words, buffer), "writing to a buffer failed");
+    return page;
+}
+
+void checkSplit(const QString &text, const QString &divider, DividerChoice choice, bool ownDivider,
+                const QStringList &words, qsizetype stopAfter)
+{
+    QStringList streamed;
+    ScanWords(text, divider, choice, [&streamed](QStringView piece) {
+        streamed.append(piece.toString());
+        return true;
+    });
+    check(streamed == words, "SplitWords differs from the ScanWords pieces");
+    check(words == referenceScan(text, divider, choice),
+          "SplitWords differs from the reference scan");
+
+    // With its own divider Enter and Space move on by the divider's length, which a plain split
+    // does too: the text's end cannot form a match with the appended divider.
+    if (ownDivider && choice != DividerChoice::Another)
+        check(words == text.split(divider), "Enter or Space split differs from QString::split");
+
+    // A visitor that says stop gets no further piece.
+    QStringList seen;
+    ScanWords(text, divider, choice, [&](QStringView piece) {
+        seen.append(piece.toString());
+        return seen.size() < stopAfter + 1;
+    });
+    check(seen == words.mid(0, stopAfter + 1), "ScanWords goes on after the visitor said stop");
+}
+
+void checkPage(const QByteArray &page, const PageSettings &settings, const QStringList &words)
+{
+    const bool hasBom = page.startsWith(Bom);
+    const QByteArray rest = hasBom ? page.sliced(Bom.size()) : page;
+    const bool nonAscii =
+        std::any_of(rest.begin(), rest.end(), [](char c) { return uchar(c) >= 0x80; });
+    check(hasBom == nonAscii, "byte-order mark present but page is ASCII, or missing on non-ASCII");
+    check(rest.startsWith(Header), "page does not start with the seven header lines");
+    check(rest.endsWith(Footer), "page does not end with </body> and </html>");
+    check(rest.size() >= Header.size() + Footer.size(), "header and footer overlap");
+
+    const EntryBuilder builder(settings);
+    QString body;
+    qsizetype entries = 0;
+    for (const QString &word : words) {
+        const QStringList lines = builder.entryLines(word);
+        check(lines.size() <= 2, "an entry of more than two lines");
+        check(lines.isEmpty() || lines.size() == (settings.UsePattern ? 1 : 2),
+              "entry line count does not match the mode");
+        if (lines.isEmpty())
+            continue;
+        ++entries;
+        body += lines.join(CrLf) + CrLf;
+
+        QString appended;
+        check(builder.appendEntry(word, appended), "appendEntry skipped an item entryLines kept");
+        check(appended == lines.join(CrLf) + CrLf, "appendEntry differs from entryLines");
+    }
+    check(entries <= words.size(), "more entries than items");
+    if (!settings.SkipEmpty)
+        check(entries == words.size(), "an item without an entry though SkipEmpty is off");
+    // QString::toUtf8 gives '?' for a lone surrogate; the page's encoder gives U+FFFD.
+    QStringEncoder encoder(QStringConverter::Utf8);
+    const QByteArray expected = encoder.encode(body);
+    check(rest.sliced(Header.size(), rest.size() - Header.size() - Footer.size()) == expected,
+          "page body differs from the items' entries");
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerInitialize(int *, char ***)
+{
+    // The byte-order-mark rule and the body comparison assume UTF-8 pages.
+    check(systemEncodingIsUtf8(), "system encoding is not UTF-8");
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
+{
+    const QByteArrayView input(data, qsizetype(size));
+    const uint8_t flags = size > 0 ? data[0] : 0;
+    const uint8_t cases = size > 1 ? data[1] : 0;
+    const uint8_t repeat = size > 2 ? data[2] : 0;
+    QByteArrayView fields = input.size() > 3 ? input.sliced(3) : QByteArrayView();
+
+    auto nextField = [&fields]() {
+        const qsizetype end = fields.indexOf('\x1f');
+        const QByteArrayView field = end < 0 ? fields : fields.first(end);
+        fields = end < 0 ? QByteArrayView() : fields.sliced(end + 1);
+        return field;
+    };
+
+    const auto choice = DividerChoice(std::min(flags & 3, 2));
+    PageSettings settings;
+    settings.StripChars = flags & 4;
+    settings.SkipEmpty = flags & 8;
+    settings.UsePattern = flags & 16;
+    const bool foreignDivider = flags & 32;
+    settings.LinkCase = CaseChoice(cases % 3);
+    settings.WordCase = CaseChoice(cases / 3 % 3);
+    const qsizetype stopAfter = cases / 9;
+
+    const QString custom = QString::fromUtf8(nextField());
+    settings.LinkPath = textOf(nextField(), flags & 128);
+    settings.FileType = QString::fromUtf8(nextField());
+    settings.Target = QString::fromUtf8(nextField());
+    settings.Pattern = QString::fromUtf8(nextField());
+    const QString once = textOf(fields, flags & 64);
+    const qsizetype times =
+        std::min<qsizetype>(1 + repeat % 64, MaxText / std::max<qsizetype>(1, once.size()));
+    const QString text = once.repeated(std::max<qsizetype>(1, times));
+
+    const QString divider = foreignDivider ? custom : dividerFor(choice, custom);
+    const bool ownDivider = divider == dividerFor(choice, custom);
+
+    const QStringList words = SplitWords(text, divider, choice);
+    checkSplit(text, divider, choice, ownDivider, words, stopAfter);
+
+    for (const QString &word : words)
+        check(stripFileNameChars(word) == withoutFileNameChars(word),
+              "stripFileNameChars differs from removing the nine characters");
+
+    // The CLI writes from the text as it is split, the window from the split list: same page.
+    const QByteArray page = writePage(settings, WordListSource(words));
+    check(page == writePage(settings, TextWordSource(text, divider, choice)),
+          "the page from the text differs from the page from its word list");
+    checkPage(page, settings, words);
+    return 0;
+}

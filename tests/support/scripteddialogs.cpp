@@ -1,0 +1,21 @@
+#include "scripteddialogs.h"
+
+std::optional<QString> ScriptedFileDialog::exec(const Quenvar::FileDialogRequest &request,
+                                                int &filterIndex)
+{
+    requests.append(request);
+    const Answer answer = answers.isEmpty() ? Answer{} : answers.takeFirst();
+    filterIndex = answer.shownFilter >= 0 ? answer.shownFilter : request.filterIndex;
+    return answer.path;
+}
+
+void ScriptedMessageBoxes::critical(QWidget *, const QString &title, const QString &text)
+{
+    shown.append({title, text, false});
+}
+
+bool ScriptedMessageBoxes::criticalYesNo(QWidget *, const QString &title, const QString &text)
+{
+    shown.append({title, text, true});
+    return answers.isEmpty() ? true : answers.takeFirst();
+}

@@ -1,0 +1,570 @@
+#include "core/splitwords.h"
+#include "files/filechooser.h"
+#include "guitestmain.h"
+#include "scripteddialogs.h"
+#include "ui/form1.h"
+#include "ui/form2.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFile>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenuBar>
+#include <QPlainTextEdit>
+#include <QProcess>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QWebEnginePage>
+#include <QWebEngineView>
+
+using namespace Quenvar;
+
+namespace {
+
+QByteArray readAll(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// The text the web view shows, once its page has loaded.
+QString shownText(QWebEngineView &view)
+{
+    QString text;
+    bool done = false;
+    view.page()->toPlainText([&](const QString &result) {
+        text = result;
+        done = true;
+    });
+    QTest::qWaitFor([&done] { return done; }, 20000);
+    return text.trimmed();
+}
+
+} // namespace
+
+class TestForm1 : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void init();
+    void cleanup();
+
+    void startState_data();
+    void startState();
+    void windowShape();
+    void tabChain();
+    void enablingInvariants();
+    void enterStartsNothing();
+    void runWritesCliPage_data();
+    void runWritesCliPage();
+    void runShowsPage();
+    void twoRunsOneWindow();
+    void closedResultWindowComesBack();
+    void sizingRule();
+    void failedRunSaysSo();
+    void closingKeepsResultWindow();
+    void exitDeletesOnceAndClosesAll();
+    void aboutAndOk();
+    void aboutClosedAnotherWay();
+
+private:
+    template<typename T>
+    T *child(const char *name)
+    {
+        T *widget = m_form->findChild<T *>(QLatin1StringView(name));
+        if (!widget)
+            qWarning("no child named %s", name);
+        return widget;
+    }
+    QAction *action(const char *name) { return child<QAction>(name); }
+    void typeText(const QString &text);
+    void clickRun();
+    Form2 *resultWindow() { return m_form->resultWindow().window(); }
+    QString pagePath() const { return m_dir->filePath(QStringLiteral("temp.html")); }
+
+    std::unique_ptr<QTemporaryDir> m_dir;
+    std::unique_ptr<ScriptedFileDialog> m_fileDialog;
+    std::unique_ptr<ScriptedMessageBoxes> m_messages;
+    std::unique_ptr<FileDialogRecord> m_record;
+    std::unique_ptr<FileChooser> m_chooser;
+    std::unique_ptr<Form1> m_form;
+};
+
+void TestForm1::init()
+{
+    m_dir = std::make_unique<QTemporaryDir>();
+    m_fileDialog = std::make_unique<ScriptedFileDialog>();
+    m_messages = std::make_unique<ScriptedMessageBoxes>();
+    m_record = std::make_unique<FileDialogRecord>();
+    m_chooser = std::make_unique<FileChooser>(*m_record, *m_fileDialog);
+    m_form = std::make_unique<Form1>(*m_chooser, *m_messages, pagePath());
+    m_form->show();
+    m_form->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(m_form.get()));
+}
+
+void TestForm1::cleanup()
+{
+    m_form.reset();
+    m_chooser.reset();
+}
+
+void TestForm1::typeText(const QString &text)
+{
+    auto *text1 = child<QPlainTextEdit>("Text1");
+    text1->setFocus();
+    for (const QChar c : text) {
+        if (c == u'\n')
+            QTest::keyClick(text1, Qt::Key_Return);
+        else if (c.unicode() < 128)
+            QTest::keyClicks(text1, QString(c));
+        else // as a keyboard layout with the letter would send it
+            QTest::sendKeyEvent(QTest::Click, text1, Qt::Key_A, QString(c), Qt::NoModifier);
+    }
+}
+
+void TestForm1::clickRun()
+{
+    QTest::mouseClick(child<QPushButton>("Command1"), Qt::LeftButton);
+}
+
+void TestForm1::startState_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("caption");
+    QTest::addColumn<bool>("enabled");
+    QTest::addColumn<bool>("checked");
+    QTest::addColumn<QRect>("geometry"); // logical pixels, from the parent
+
+    const auto row = [](const char *name, const char *caption, bool enabled, bool checked,
+                        QRect r) {
+        QTest::newRow(name) << QString::fromLatin1(name) << QString::fromUtf8(caption) << enabled
+                            << checked << r;
+    };
+    row("Text1", "", true, false, {8, 48, 377, 81});
+    row("Text2", "", false, false, {8, 48, 361, 21});
+    row("Text3", "", true, false, {40, 8, 121, 19});
+    row("Text4", "", false, false, {8, 48, 361, 53});
+    row("Combo1", "html", true, false, {216, 8, 65, 21});
+    row("Combo2", "", true, false, {328, 8, 65, 21});
+    row("Frame1(0)", "Divider", true, false, {8, 136, 377, 81});
+    row("Frame1(1)", "Pattern", true, false, {8, 224, 377, 113});
+    row("Frame1(2)", "Links", true, false, {392, 48, 121, 81});
+    row("Frame1(3)", "Words", true, false, {392, 136, 121, 81});
+    row("opDivider(0)", "Enter", true, true, {8, 24, 49, 17});
+    row("opDivider(1)", "Space", true, false, {64, 24, 57, 17});
+    row("opDivider(2)", "Another...", true, false, {128, 24, 73, 17});
+    row("Option2(0)", "False", true, true, {8, 24, 49, 17});
+    row("Option2(1)", "True", true, false, {64, 24, 49, 17});
+    row("Command2", "Change", false, false, {304, 24, 57, 17});
+    row("opLinkReg(0)", "To use a sample", true, true, {8, 24, 105, 17});
+    row("opLinkReg(1)", "Big register", true, false, {8, 40, 73, 17});
+    row("opLinkReg(2)", "Small register", true, false, {8, 56, 89, 17});
+    row("opWordReg(0)", "To use a sample", true, true, {8, 24, 105, 17});
+    row("opWordReg(1)", "Big register", true, false, {8, 40, 73, 17});
+    row("opWordReg(2)", "Small register", true, false, {8, 56, 89, 17});
+    row("chFilter(0)", "To ignore \\/:*?\"<>|", true, true, {392, 232, 113, 17});
+    row("chFilter(1)", "To ignore empty lines", true, true, {392, 256, 121, 17});
+    row("Command1", "Run", true, false, {440, 312, 73, 25});
+    row("Label1(0)", "Text:", true, false, {8, 32, 41, 17});
+    row("Label1(1)", "Path:", true, false, {8, 8, 25, 17});
+    row("Label1(2)", "File type:", true, false, {168, 8, 49, 17});
+    row("Label1(3)", "Target:", true, false, {288, 8, 41, 17});
+}
+
+void TestForm1::startState()
+{
+    QFETCH(QString, name);
+    QFETCH(QString, caption);
+    QFETCH(bool, enabled);
+    QFETCH(bool, checked);
+    QFETCH(QRect, geometry);
+
+    QWidget *widget = m_form->findChild<QWidget *>(name);
+    QVERIFY(widget);
+    QString text;
+    if (auto *button = qobject_cast<QAbstractButton *>(widget)) {
+        text = button->text();
+        QCOMPARE(button->isChecked(), checked);
+    } else if (auto *label = qobject_cast<QLabel *>(widget)) {
+        text = label->text();
+    } else if (auto *edit = qobject_cast<QLineEdit *>(widget)) {
+        text = edit->text();
+    } else if (auto *box = qobject_cast<QPlainTextEdit *>(widget)) {
+        text = box->toPlainText();
+    } else if (auto *combo = qobject_cast<QComboBox *>(widget)) {
+        text = combo->currentText();
+    } else if (auto *frame = qobject_cast<QGroupBox *>(widget)) {
+        text = frame->title();
+    }
+    QCOMPARE(text, caption);
+    QCOMPARE(widget->isEnabled(), enabled);
+    QCOMPARE(widget->pos(), geometry.topLeft());
+    QCOMPARE(widget->height(), geometry.height());
+    // Captions may take more room than designed when the font needs it, never less.
+    if (qobject_cast<QLabel *>(widget) || qobject_cast<QRadioButton *>(widget)
+        || qobject_cast<QCheckBox *>(widget)) {
+        QVERIFY(widget->width() >= geometry.width());
+    } else {
+        QCOMPARE(widget->width(), geometry.width());
+    }
+}
+
+void TestForm1::windowShape()
+{
+    QCOMPARE(m_form->windowTitle(), QStringLiteral("Quenvar v.1.0-beta"));
+    QCOMPARE(m_form->centralWidget()->size(), QSize(522, 346));
+    QCOMPARE(m_form->minimumSize(), m_form->maximumSize());
+    QVERIFY(!(m_form->windowFlags() & Qt::WindowMaximizeButtonHint));
+    QVERIFY(m_form->windowFlags() & Qt::WindowMinimizeButtonHint);
+    QCOMPARE(QApplication::focusWidget(), child<QPlainTextEdit>("Text1"));
+
+    QStringList menu;
+    for (QAction *entry : m_form->menuBar()->actions()) {
+        QVERIFY(!entry->menu());
+        QVERIFY(entry->shortcut().isEmpty());
+        menu << entry->text() + (entry->isEnabled() ? QString() : QStringLiteral(" (grey)"));
+    }
+    QCOMPARE(menu, (QStringList{"Load", "|| (grey)", "About...", "|| (grey)", "Exit"}));
+
+    auto *combo1 = child<QComboBox>("Combo1");
+    QStringList items;
+    for (int i = 0; i < combo1->count(); ++i)
+        items << combo1->itemText(i);
+    QCOMPARE(items, (QStringList{"htm", "html", "shtml", "dhtml", "gif", "jpeg", "jpg", "mid",
+                                 "midi", "rim", "mp3", "zip", "rar", "exe"}));
+    auto *combo2 = child<QComboBox>("Combo2");
+    QCOMPARE(combo2->count(), 4);
+    QCOMPARE(combo2->itemText(0), QStringLiteral("_blank"));
+    QCOMPARE(combo2->itemText(3), QStringLiteral("_top"));
+}
+
+void TestForm1::tabChain()
+{
+    const auto walk = [this](int steps) {
+        QStringList visited;
+        for (int i = 0; i < steps; ++i) {
+            QWidget *focus = QApplication::focusWidget();
+            visited << (focus ? focus->objectName() : QStringLiteral("<none>"));
+            QTest::keyClick(focus, Qt::Key_Tab);
+        }
+        return visited;
+    };
+    child<QPlainTextEdit>("Text1")->setFocus();
+    QCOMPARE(walk(12), (QStringList{"Text1", "Combo1", "opDivider(0)", "Command1", "Text3",
+                                    "Combo2", "Option2(0)", "opLinkReg(0)", "opWordReg(0)",
+                                    "chFilter(0)", "chFilter(1)", "Text1"}));
+    QCOMPARE(child<QPlainTextEdit>("Text1")->toPlainText(), QString()); // Tab inserted nothing
+
+    // Enabled controls join the chain; a group is entered on its selected button.
+    child<QRadioButton>("opDivider(2)")->click();
+    child<QRadioButton>("Option2(1)")->click();
+    child<QRadioButton>("opLinkReg(1)")->click();
+    child<QPlainTextEdit>("Text1")->setFocus();
+    QCOMPARE(walk(12),
+             (QStringList{"Text1", "Combo1", "opDivider(2)", "Text2", "Command1", "Text3", "Combo2",
+                          "Option2(1)", "Command2", "Text4", "opLinkReg(1)", "opWordReg(0)"}));
+
+    // Space presses the focused button.
+    auto *filter = child<QCheckBox>("chFilter(0)");
+    filter->setFocus();
+    QTest::keyClick(filter, Qt::Key_Space);
+    QVERIFY(!filter->isChecked());
+}
+
+void TestForm1::enablingInvariants()
+{
+    auto *text2 = child<QLineEdit>("Text2");
+    auto *command2 = child<QPushButton>("Command2");
+    auto *text4 = child<QPlainTextEdit>("Text4");
+    const char *dividers[] = {"opDivider(2)", "opDivider(1)", "opDivider(2)", "opDivider(0)"};
+    text2->setText(QStringLiteral(";"));
+    for (const char *name : dividers) {
+        QTest::mouseClick(child<QRadioButton>(name), Qt::LeftButton);
+        QCOMPARE(text2->isEnabled(), QByteArray(name) == "opDivider(2)");
+        QCOMPARE(text2->text(), QStringLiteral(";"));
+    }
+    QTest::mouseClick(child<QRadioButton>("Option2(1)"), Qt::LeftButton);
+    QVERIFY(command2->isEnabled() && text4->isEnabled());
+    text4->setPlainText(QStringLiteral("<li>*href*</li>"));
+    QTest::mouseClick(child<QRadioButton>("Option2(0)"), Qt::LeftButton);
+    QVERIFY(!command2->isEnabled() && !text4->isEnabled());
+    QCOMPARE(text4->toPlainText(), QStringLiteral("<li>*href*</li>"));
+    // Option groups are independent per frame.
+    QTest::mouseClick(child<QRadioButton>("opDivider(1)"), Qt::LeftButton);
+    QVERIFY(child<QRadioButton>("opLinkReg(0)")->isChecked());
+    QVERIFY(child<QRadioButton>("opWordReg(0)")->isChecked());
+    QVERIFY(child<QRadioButton>("Option2(0)")->isChecked());
+}
+
+void TestForm1::enterStartsNothing()
+{
+    for (const char *name : {"Text3", "Combo1", "Combo2"}) {
+        QWidget *widget = child<QWidget>(name);
+        widget->setFocus();
+        QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("x"));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    }
+    QVERIFY(!QFile::exists(pagePath()));
+    QVERIFY(!resultWindow());
+    QCOMPARE(child<QComboBox>("Combo1")->count(), 14); // the typed text is not added to the list
+    QCOMPARE(child<QComboBox>("Combo1")->currentText(), QStringLiteral("htmlx"));
+}
+
+void TestForm1::runWritesCliPage_data()
+{
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QStringList>("clicks");   // option buttons and check boxes to click
+    QTest::addColumn<QStringList>("settings"); // control name, text: pairs
+    QTest::addColumn<QStringList>("cliArguments");
+    QTest::addColumn<QStringList>("words");
+
+    QTest::newRow("lines with path")
+        << "Apple\nplum\n\npe?ar" << QStringList{} << QStringList{"Text3", "fruit/"}
+        << QStringList{"--path", "fruit/"} << QStringList{"Apple", "plum", "", "pe?ar"};
+    QTest::newRow("space divider, cases, target")
+        << QStringLiteral("Äpfel  groß")
+        << QStringList{"opDivider(1)", "opLinkReg(1)", "opWordReg(2)"}
+        << QStringList{"Combo2", "_blank", "Combo1", "htm"}
+        << QStringList{"--divider", "space",    "--link-case", "upper",  "--word-case",
+                       "lower",     "--target", "_blank",      "--type", "htm"}
+        << QStringList{QStringLiteral("Äpfel"), "", QStringLiteral("groß")};
+    QTest::newRow("custom divider, filters off")
+        << "a;;b/c;;" << QStringList{"opDivider(2)", "chFilter(0)", "chFilter(1)"}
+        << QStringList{"Text2", ";;"}
+        << QStringList{"--divider", "other", "--divider-text", ";;", "--keep-chars", "--keep-empty"}
+        << QStringList{"a", "b/c", ""};
+    QTest::newRow("pattern with a line break")
+        << "x\ny" << QStringList{"Option2(1)"} << QStringList{"Text4", "<li>\n*href*</li>"}
+        << QStringList{"--pattern", "<li>\r\n*href*</li>"} << QStringList{"x", "y"};
+    QTest::newRow("no-break space stays inside a word")
+        << QStringLiteral("a\u00a0b c") << QStringList{"opDivider(1)"} << QStringList{}
+        << QStringList{"--divider", "space"} << QStringList{QStringLiteral("a\u00a0b"), "c"};
+}
+
+void TestForm1::runWritesCliPage()
+{
+    QFETCH(QString, typed);
+    QFETCH(QStringList, clicks);
+    QFETCH(QStringList, settings);
+    QFETCH(QStringList, cliArguments);
+    QFETCH(QStringList, words);
+
+    typeText(typed);
+    for (const QString &name : clicks)
+        QTest::mouseClick(m_form->findChild<QAbstractButton *>(name), Qt::LeftButton);
+    for (qsizetype i = 0; i + 1 < settings.size(); i += 2) {
+        QWidget *widget = m_form->findChild<QWidget *>(settings[i]);
+        widget->setFocus();
+        if (auto *combo = qobject_cast<QComboBox *>(widget))
+            combo->clearEditText();
+        if (auto *box = qobject_cast<QPlainTextEdit *>(widget)) {
+            for (const QString &line : settings[i + 1].split(u'\n')) {
+                if (!box->toPlainText().isEmpty() || line != settings[i + 1].section(u'\n', 0, 0))
+                    QTest::keyClick(box, Qt::Key_Return);
+                QTest::keyClicks(box, line);
+            }
+        } else {
+            QTest::keyClicks(QApplication::focusWidget(), settings[i + 1]);
+        }
+    }
+    clickRun();
+    QCOMPARE(m_form->words(), words);
+    const QByteArray page = readAll(pagePath());
+    QVERIFY(page.endsWith("</html>\r\n"));
+
+    QProcess cli;
+    cli.start(qEnvironmentVariable("QUENVAR_CLI"), cliArguments);
+    QVERIFY(cli.waitForStarted());
+    cli.write(typed.toUtf8());
+    cli.closeWriteChannel();
+    QVERIFY(cli.waitForFinished());
+    QCOMPARE(cli.exitCode(), 0);
+    QCOMPARE(page, cli.readAllStandardOutput());
+}
+
+void TestForm1::runShowsPage()
+{
+    typeText(QStringLiteral("äpfel\nplum"));
+    clickRun();
+    Form2 *form2 = resultWindow();
+    QVERIFY(form2);
+    QVERIFY(QTest::qWaitForWindowExposed(form2));
+    QCOMPARE(form2->windowTitle(), QStringLiteral("Resultat"));
+    QTRY_COMPARE(form2->webView()->url(), QUrl::fromLocalFile(pagePath()));
+    QTRY_COMPARE_WITH_TIMEOUT(shownText(*form2->webView()), QStringLiteral("äpfel\nplum"), 20000);
+    QVERIFY(m_form->isEnabled());
+}
+
+void TestForm1::twoRunsOneWindow()
+{
+    typeText(QStringLiteral("first"));
+    clickRun();
+    QPointer<Form2> form2 = resultWindow();
+    QVERIFY(form2);
+    QTRY_COMPARE_WITH_TIMEOUT(shownText(*form2->webView()), QStringLiteral("first"), 20000);
+    form2->move(form2->pos() + QPoint(30, 20));
+    form2->resize(600, 400);
+    const QRect placed = form2->geometry();
+
+    child<QPlainTextEdit>("Text1")->clear();
+    typeText(QStringLiteral("second"));
+    clickRun();
+    QCOMPARE(resultWindow(), form2.data());
+    QCOMPARE(form2->geometry(), placed);
+    QTRY_COMPARE_WITH_TIMEOUT(shownText(*form2->webView()), QStringLiteral("second"), 20000);
+    QVERIFY(!readAll(pagePath()).contains("first"));
+}
+
+void TestForm1::closedResultWindowComesBack()
+{
+    typeText(QStringLiteral("a"));
+    clickRun();
+    QPointer<Form2> first = resultWindow();
+    QVERIFY(first);
+    const QSize designed = first->centralWidget()->size();
+    QCOMPARE(designed, QSize(482, 297));
+    first->resize(700, 500);
+    first->close();
+    QTRY_VERIFY(!first); // closing destroys it
+    QVERIFY(QFile::exists(pagePath()));
+
+    clickRun();
+    Form2 *second = resultWindow();
+    QVERIFY(second);
+    QCOMPARE(second->centralWidget()->size(), designed);
+}
+
+void TestForm1::sizingRule()
+{
+    typeText(QStringLiteral("a"));
+    clickRun();
+    Form2 *form2 = resultWindow();
+    QVERIFY(QTest::qWaitForWindowExposed(form2));
+    QWebEngineView *view = form2->webView();
+    QCOMPARE(view->pos(), QPoint(0, 0));
+
+    const auto expected = [form2] {
+        const QSize outer = form2->frameGeometry().size();
+        const QSize area = form2->centralWidget()->size();
+        return QSize(qMin(outer.width() - 8, area.width()),
+                     qMin(outer.height() - 48, area.height()));
+    };
+    for (const QSize size : {QSize(640, 480), QSize(300, 200), QSize(900, 700)}) {
+        form2->resize(size);
+        QTRY_COMPARE(view->size(), expected());
+        QVERIFY(view->width() <= form2->centralWidget()->width());
+        QVERIFY(view->height() <= form2->centralWidget()->height());
+    }
+    const QSize full = view->size();
+    form2->showMinimized();
+    QTest::qWait(50);
+    form2->showNormal();
+    QTRY_COMPARE(view->size(), full);
+
+    // Below the margins only the negative side is skipped.
+    form2->setMinimumSize(1, 1);
+    form2->resize(4, 300);
+    QTRY_COMPARE(view->height(), expected().height());
+}
+
+void TestForm1::failedRunSaysSo()
+{
+    QFile file(m_dir->filePath(QStringLiteral("file")));
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.close();
+    const QString badPath = m_dir->filePath(QStringLiteral("file/temp.html"));
+    Form1 form(*m_chooser, *m_messages, badPath);
+    form.show();
+    QTest::mouseClick(form.findChild<QPushButton *>(QStringLiteral("Command1")), Qt::LeftButton);
+    QCOMPARE(m_messages->shown.size(), 1);
+    QCOMPARE(m_messages->shown.front().title, QStringLiteral("Error"));
+    QVERIFY(m_messages->shown.front().text.contains(QDir::toNativeSeparators(badPath)));
+    QVERIFY(!form.resultWindow().window());
+}
+
+void TestForm1::closingKeepsResultWindow()
+{
+    typeText(QStringLiteral("a"));
+    clickRun();
+    QPointer<Form2> form2 = resultWindow();
+    QVERIFY(form2 && form2->isVisible());
+    QVERIFY(m_form->close());
+    QVERIFY(!QFile::exists(pagePath()));
+    QVERIFY(form2 && form2->isVisible());
+}
+
+void TestForm1::exitDeletesOnceAndClosesAll()
+{
+    typeText(QStringLiteral("a"));
+    clickRun();
+    QPointer<Form2> form2 = resultWindow();
+    QVERIFY(form2);
+    QTimer::singleShot(0, this, [this] { action("mnuExit")->trigger(); });
+    QCOMPARE(QApplication::exec(), 0);
+    QVERIFY(!QFile::exists(pagePath()));
+    QTRY_VERIFY(!form2 || !form2->isVisible());
+    // No close handler ran: the main window was not asked to close, and a page written now
+    // stays when the window goes.
+    QVERIFY(m_form->isVisible());
+    QFile page(pagePath());
+    QVERIFY(page.open(QIODevice::WriteOnly));
+    page.close();
+    m_form.reset();
+    QVERIFY(QFile::exists(pagePath()));
+}
+
+void TestForm1::aboutAndOk()
+{
+    child<QRadioButton>("opWordReg(2)")->click();
+    action("mnuAbout")->trigger();
+    QVERIFY(!m_form->isEnabled());
+    QWidget *about = nullptr;
+    for (QWidget *window : QApplication::topLevelWidgets()) {
+        if (window->objectName() == u"Form3" && window->isVisible())
+            about = window;
+    }
+    QVERIFY(about);
+    QCOMPARE(about->windowTitle(), QStringLiteral("About..."));
+    QVERIFY(!about->parentWidget());
+    QCOMPARE(about->size(), QSize(324, 126));
+    QVERIFY(!(about->windowFlags() & (Qt::WindowCloseButtonHint | Qt::WindowSystemMenuHint)));
+    auto *quen = about->findChild<QLabel *>(QStringLiteral("Label1(0)"));
+    auto *var = about->findChild<QLabel *>(QStringLiteral("Label1(1)"));
+    QCOMPARE(quen->text() + var->text(), QStringLiteral("Quenvar"));
+    QCOMPARE(var->x(), quen->geometry().right() + 1);
+    QCOMPARE(about->findChild<QLabel *>(QStringLiteral("Label1(2)"))->text(),
+             QStringLiteral("v.1.0"));
+    auto *ok = about->findChild<QPushButton *>(QStringLiteral("Command1"));
+    QCOMPARE(ok->text(), QStringLiteral("Ok"));
+
+    QPointer<QWidget> guard = about;
+    QTest::mouseClick(ok, Qt::LeftButton);
+    QVERIFY(m_form->isEnabled());
+    QTRY_VERIFY(!guard);
+    QVERIFY(child<QRadioButton>("opWordReg(2)")->isChecked());
+}
+
+void TestForm1::aboutClosedAnotherWay()
+{
+    action("mnuAbout")->trigger();
+    QVERIFY(!m_form->isEnabled());
+    QPointer<QWidget> about;
+    for (QWidget *window : QApplication::topLevelWidgets()) {
+        if (window->objectName() == u"Form3" && window->isVisible())
+            about = window;
+    }
+    QVERIFY(about);
+    about->close(); // as a keyboard close command or the task bar would
+    QVERIFY(m_form->isEnabled());
+    QTRY_VERIFY(!about);
+}
+
+QUENVAR_GUI_TEST_MAIN(TestForm1)
+#include "tst_form1.moc"

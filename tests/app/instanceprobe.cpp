@@ -1,0 +1,57 @@
+// One instance of the program driven through standard input, so that a test can run several at
+// once: "run TEXT" types TEXT and clicks "Run" (answers "page PATH"), "exit" chooses "Exit",
+// "close" closes the main window.
+#include "app/modul1.h"
+#include "files/filechooser.h"
+#include "guitestmain.h"
+#include "scripteddialogs.h"
+#include "ui/form1.h"
+
+#include <QAction>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QSocketNotifier>
+
+#include <cstdio>
+#include <unistd.h>
+
+int main(int argc, char *argv[])
+{
+    prepareGuiTest();
+    QApplication app(argc, argv);
+    Quenvar::Modul1 modul1;
+    ScriptedFileDialog fileDialog;
+    ScriptedMessageBoxes messages;
+    Quenvar::FileChooser chooser(modul1.fileDialogRecord, fileDialog);
+    Quenvar::Form1 form(chooser, messages, modul1.temporaryPage.path());
+    form.show();
+
+    const auto answer = [](const QByteArray &line) {
+        std::fputs(line.constData(), stdout);
+        std::fputc('\n', stdout);
+        std::fflush(stdout);
+    };
+    QSocketNotifier input(STDIN_FILENO, QSocketNotifier::Read);
+    QObject::connect(&input, &QSocketNotifier::activated, &form, [&] {
+        char buffer[4096];
+        const ssize_t size = ::read(STDIN_FILENO, buffer, sizeof buffer - 1);
+        if (size <= 0) {
+            input.setEnabled(false);
+            return;
+        }
+        for (const QByteArray &line : QByteArray(buffer, size).trimmed().split('\n')) {
+            if (line.startsWith("run ")) {
+                form.findChild<QPlainTextEdit *>(QStringLiteral("Text1"))
+                    ->setPlainText(QString::fromUtf8(line.mid(4)));
+                form.findChild<QPushButton *>(QStringLiteral("Command1"))->click();
+                answer("page " + modul1.temporaryPage.path().toUtf8());
+            } else if (line == "exit") {
+                form.findChild<QAction *>(QStringLiteral("mnuExit"))->trigger();
+            } else if (line == "close") {
+                form.close();
+            }
+        }
+    });
+    answer("ready");
+    return app.exec();
+}

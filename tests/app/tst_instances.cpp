@@ -1,0 +1,153 @@
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTest>
+
+namespace {
+
+// One running instance of the program, started from the test's program folder.
+class Instance
+{
+public:
+    explicit Instance(const QString &program)
+    {
+        m_process.setStandardErrorFile(QProcess::nullDevice());
+        m_process.start(program, {});
+        m_started = m_process.waitForStarted() && readLine() == "ready";
+    }
+    ~Instance()
+    {
+        if (m_process.state() != QProcess::NotRunning) {
+            m_process.kill();
+            m_process.waitForFinished();
+        }
+    }
+
+    bool started() const { return m_started; }
+
+    // Types text, clicks "Run", and gives the page's path.
+    QString run(const QByteArray &text)
+    {
+        m_process.write("run " + text + "\n");
+        const QByteArray line = readLine();
+        return line.startsWith("page ") ? QString::fromUtf8(line.mid(5)) : QString();
+    }
+
+    bool exit()
+    {
+        m_process.write("exit\n");
+        return m_process.waitForFinished(30000) && m_process.exitCode() == 0;
+    }
+
+    void kill()
+    {
+        m_process.kill();
+        m_process.waitForFinished();
+    }
+
+private:
+    QByteArray readLine()
+    {
+        while (!m_process.canReadLine()) {
+            if (!m_process.waitForReadyRead(30000))
+                return {};
+        }
+        return m_process.readLine().trimmed();
+    }
+
+    QProcess m_process;
+    bool m_started = false;
+};
+
+QByteArray readAll(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+} // namespace
+
+class TestInstances : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void init();
+    void secondInstanceUsesPageOfItsOwn();
+    void firstEndingKeepsSecondPage();
+    void crashedInstanceFreesThePage();
+
+private:
+    QString firstPage() const { return m_dir->filePath(QStringLiteral("temp.html")); }
+
+    std::unique_ptr<QTemporaryDir> m_dir;
+    QString m_program;
+};
+
+void TestInstances::init()
+{
+    // A copy of the program in a folder of its own: the program's folder holds its page.
+    m_dir = std::make_unique<QTemporaryDir>();
+    QVERIFY(m_dir->isValid());
+    m_program = m_dir->filePath(QStringLiteral("quenvar"));
+    QVERIFY(QFile::copy(qEnvironmentVariable("QUENVAR_INSTANCE_PROBE"), m_program));
+}
+
+void TestInstances::secondInstanceUsesPageOfItsOwn()
+{
+    Instance first(m_program);
+    QVERIFY(first.started());
+    QCOMPARE(first.run("alpha"), firstPage());
+    QVERIFY(readAll(firstPage()).contains("alpha.html"));
+
+    Instance second(m_program);
+    QVERIFY(second.started());
+    const QString secondPage = second.run("beta");
+    QVERIFY(!secondPage.isEmpty());
+    QVERIFY(secondPage != firstPage());
+    QCOMPARE(QFileInfo(secondPage).absolutePath(), m_dir->path());
+    QVERIFY(readAll(secondPage).contains("beta.html"));
+    QVERIFY(readAll(firstPage()).contains("alpha.html"));
+
+    QVERIFY(second.exit());
+    QVERIFY(!QFile::exists(secondPage));
+    QVERIFY(readAll(firstPage()).contains("alpha.html"));
+
+    QVERIFY(first.exit());
+    QVERIFY(!QFile::exists(firstPage()));
+}
+
+void TestInstances::firstEndingKeepsSecondPage()
+{
+    Instance first(m_program);
+    Instance second(m_program);
+    QVERIFY(first.started() && second.started());
+    QCOMPARE(first.run("alpha"), firstPage());
+    const QString secondPage = second.run("beta");
+    QVERIFY(first.exit());
+    QVERIFY(!QFile::exists(firstPage()));
+    QVERIFY(readAll(secondPage).contains("beta.html"));
+
+    // The first page's name is free again for the next instance.
+    Instance third(m_program);
+    QVERIFY(third.started());
+    QCOMPARE(third.run("gamma"), firstPage());
+    QVERIFY(readAll(secondPage).contains("beta.html"));
+}
+
+void TestInstances::crashedInstanceFreesThePage()
+{
+    Instance first(m_program);
+    QVERIFY(first.started());
+    QCOMPARE(first.run("alpha"), firstPage());
+    first.kill();
+
+    Instance next(m_program);
+    QVERIFY(next.started());
+    QCOMPARE(next.run("beta"), firstPage());
+    QVERIFY(readAll(firstPage()).contains("beta.html"));
+}
+
+QTEST_GUILESS_MAIN(TestInstances)
+#include "tst_instances.moc"

@@ -22,7 +22,7 @@ struct LoadedText
 // Reads a whole text file in the system encoding. The file is closed again before this returns.
 LoadedText loadTextFile(const QString &path);
 
-// Files above this size are not loaded into a text box.
-inline constexpr qint64 MaxLoadedTextBytes = qint64(256) * 1024 * 1024;
+// Files above this size are not loaded into a text box: laying out more takes the box minutes.
+inline constexpr qint64 MaxLoadedTextBytes = qint64(32) * 1024 * 1024;
 
 } // namespace Quenvar

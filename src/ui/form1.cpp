@@ -71,6 +71,22 @@ QComboBox *makeCombo(QWidget *parent, const QString &name,
     return combo;
 }
 
+// A text box lays out one line as a whole: beyond this length it stops responding for minutes.
+constexpr qsizetype MaxTextBoxLineLength = 1'000'000;
+
+qsizetype longestLineLength(QStringView text)
+{
+    qsizetype longest = 0;
+    qsizetype lineStart = 0;
+    for (qsizetype i = 0; i <= text.size(); ++i) {
+        if (i == text.size() || text[i] == u'\n' || text[i] == u'\r') {
+            longest = qMax(longest, i - lineStart);
+            lineStart = i + 1;
+        }
+    }
+    return longest;
+}
+
 int checkedIndex(const QRadioButton *const *buttons, int count)
 {
     for (int i = 0; i < count; ++i) {
@@ -351,8 +367,15 @@ bool Form1::loadInto(QPlainTextEdit &box, const QString &title, const FileFilter
     if (!path)
         return false;
     LoadedText loaded = loadTextFile(*path);
+    const qsizetype longestLine = longestLineLength(loaded.text);
+    if (loaded.status == LoadedText::Status::Loaded && longestLine > MaxTextBoxLineLength)
+        loaded.status = LoadedText::Status::TooLarge;
     switch (loaded.status) {
     case LoadedText::Status::Loaded:
+        // Wrapping at word boundaries takes minutes to lay out a line of many thousand
+        // characters without a blank; such a text wraps anywhere.
+        box.setWordWrapMode(longestLine > 10'000 ? QTextOption::WrapAnywhere
+                                                 : QTextOption::WrapAtWordBoundaryOrAnywhere);
         box.setPlainText(loaded.text);
         return true;
     case LoadedText::Status::CannotOpen:

@@ -38,6 +38,8 @@ private Q_SLOTS:
     void errors_data();
     void errors();
     void helpAndVersion();
+    void largeInput_data();
+    void largeInput();
 
 private:
     CliRun run(const QStringList &arguments, const QByteArray &input = QByteArray());
@@ -197,6 +199,14 @@ void TestCli::errors_data()
     QTest::newRow("output into a missing folder")
         << QStringList{"-o", "missing/page.html"} << QByteArray("a") << 1
         << "quenvar-cli: cannot write 'missing/page.html': ";
+    QTest::newRow("binary input") << QStringList{}
+                                  << QByteArray("\x7f"
+                                                "ELF\x02\x01\x01\0\0\xff\xfe",
+                                                12)
+                                  << 1 << "not valid text in the system encoding";
+    QTest::newRow("output through a file")
+        << QStringList{"-o", "tst_file/page.html"} << QByteArray("a") << 1
+        << "cannot write 'tst_file/page.html'";
     QTest::newRow("output is a folder")
         << QStringList{"-o", "."} << QByteArray("a") << 1 << "cannot write '.'";
 }
@@ -208,8 +218,12 @@ void TestCli::errors()
     QFETCH(int, exitCode);
     QFETCH(QString, message);
 
+    writeFile("tst_file", "unharmed");
     const CliRun result = run(arguments, input);
     QCOMPARE(result.exitCode, exitCode);
+    QFile untouched(m_dir->filePath("tst_file"));
+    QVERIFY(untouched.open(QIODevice::ReadOnly));
+    QCOMPARE(untouched.readAll(), QByteArray("unharmed"));
     QCOMPARE(result.out, QByteArray());
     QVERIFY2(QString::fromUtf8(result.err).contains(message), result.err.constData());
     if (exitCode == 2)
@@ -226,6 +240,41 @@ void TestCli::helpAndVersion()
     const CliRun version = run({"-v"});
     QCOMPARE(version.exitCode, 0);
     QCOMPARE(version.out, QByteArray("quenvar-cli " QUENVAR_VERSION "\n"));
+}
+
+void TestCli::largeInput_data()
+{
+    QTest::addColumn<QByteArray>("input");
+    QTest::addColumn<qsizetype>("entries");
+    QTest::addColumn<QByteArray>("lastEntry");
+
+    QTest::newRow("10 MB single word")
+        << QByteArray(10 * 1024 * 1024, 'w') << qsizetype(1)
+        << "<a href=\"" + QByteArray(10 * 1024 * 1024, 'w') + ".html\">";
+    QByteArray million;
+    for (int i = 0; i < 1000000; ++i)
+        million += "w" + QByteArray::number(i) + "\r\n";
+    QTest::newRow("1,000,000 words")
+        << million << qsizetype(1000000) << QByteArray("<a href=\"w999999.html\">w999999</a>");
+}
+
+void TestCli::largeInput()
+{
+    QFETCH(QByteArray, input);
+    QFETCH(qsizetype, entries);
+    QFETCH(QByteArray, lastEntry);
+
+    const QString output = m_dir->filePath("page.html");
+    const CliRun result = run({"-o", output, writeFile("words.txt", input)});
+    QCOMPARE(result.exitCode, 0);
+    QFile file(output);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QByteArray page = file.readAll();
+    QCOMPARE(page.count("<br>\r\n"), entries);
+    QVERIFY(page.startsWith(Header));
+    QVERIFY(page.endsWith(lastEntry.endsWith("</a>") ? lastEntry + "\r\n<br>\r\n" + Footer
+                                                     : page.right(Footer.size())));
+    QVERIFY(page.contains(lastEntry));
 }
 
 QTEST_GUILESS_MAIN(TestCli)

@@ -1,5 +1,10 @@
 #include "splitwords.h"
 
+#include <QtCore/qsimd.h>
+
+#include <algorithm>
+#include <bit>
+
 namespace Quenvar {
 
 QString dividerFor(DividerChoice choice, const QString &customDivider)
@@ -25,20 +30,86 @@ QStringList SplitWords(QStringView text, QStringView divider, DividerChoice choi
     return words;
 }
 
+WordScanner::WordScanner(QStringView divider, DividerChoice choice)
+    : m_divider(divider.toString())
+{
+    // After a match the scan skips one more character for "Enter" and the rest of the divider
+    // for "Another...", whatever the divider's own length is.
+    if (choice == DividerChoice::Enter)
+        m_step += 1;
+    if (choice == DividerChoice::Another)
+        m_step += m_divider.size() - 1;
+}
+
+QStringView WordScanner::join(QStringView text, qsizetype &searchFrom)
+{
+    const qsizetype skipped = qMin(m_toSkip, text.size());
+    m_toSkip -= skipped;
+    text = text.sliced(skipped);
+    if (m_rest.isEmpty())
+        return text;
+    // Matches that lay wholly inside the unfinished word were looked for already.
+    searchFrom = qMax(0, m_rest.size() - m_divider.size() + 1);
+    m_rest.append(text);
+    return m_rest;
+}
+
+void WordScanner::keep(QStringView window, qsizetype pos)
+{
+    if (pos > window.size()) {
+        m_toSkip = pos - window.size();
+        m_rest.truncate(0);
+    } else if (!m_rest.isEmpty()) {
+        m_rest.remove(0, pos); // window is m_rest
+    } else {
+        m_rest.append(window.sliced(pos));
+    }
+}
+
+namespace {
+
+// The first position of c in text at or after from, or -1. Most words are short, so the search
+// must be cheap to start, which Qt's own search is not. Sixteen characters are compared at a time:
+// most words end within the first sixteen, which keeps the branch that ends the search predictable.
+qsizetype indexOfChar(QStringView text, char16_t c, qsizetype from)
+{
+    const char16_t *data = text.utf16();
+    const qsizetype size = text.size();
+#if QT_COMPILER_USES(sse2)
+    const __m128i wanted = _mm_set1_epi16(static_cast<short>(c));
+    for (; from + 16 <= size; from += 16) {
+        const auto *block = reinterpret_cast<const __m128i *>(data + from);
+        const __m128i low = _mm_cmpeq_epi16(_mm_loadu_si128(block), wanted);
+        const __m128i high = _mm_cmpeq_epi16(_mm_loadu_si128(block + 1), wanted);
+        // One bit per character.
+        const unsigned matches = _mm_movemask_epi8(_mm_packs_epi16(low, high));
+        if (matches != 0)
+            return from + std::countr_zero(matches);
+    }
+#endif
+    for (; from < size; ++from) {
+        if (data[from] == c)
+            return from;
+    }
+    return -1;
+}
+
+} // namespace
+
 namespace Detail {
 
 qsizetype indexOfDivider(QStringView text, QStringView divider, qsizetype from)
 {
-    // Searching for the first character finds the common one- and two-character dividers with
-    // Qt's vectorised character search; the rest of the divider is compared only there.
-    const QChar first = divider.front();
+    // Looking for the first character alone is quick; the rest of the divider is compared only
+    // where it is found.
+    const char16_t first = divider.utf16()[0];
     const QStringView rest = divider.sliced(1);
     const qsizetype last = text.size() - divider.size();
     while (from <= last) {
-        const qsizetype hit = text.indexOf(first, from);
+        const qsizetype hit = indexOfChar(text, first, from);
         if (hit < 0 || hit > last)
             return -1;
-        if (text.sliced(hit + 1, rest.size()) == rest)
+        if (std::equal(rest.begin(), rest.end(), text.begin() + hit + 1))
             return hit;
         from = hit + 1;
     }

@@ -27,6 +27,38 @@ void ScanWords(QStringView text, QStringView divider, DividerChoice choice, Visi
 // The word list of text: every piece that ScanWords finds.
 QStringList SplitWords(QStringView text, QStringView divider, DividerChoice choice);
 
+// ScanWords over a text that arrives in parts, so that a large text need never be whole in
+// memory: feed() every part but the last, then finish() with the last. Only the unfinished
+// word is kept between parts.
+class WordScanner
+{
+public:
+    WordScanner(QStringView divider, DividerChoice choice);
+
+    // Hands on the pieces that end in text. Returns false when visit asked to stop.
+    template<typename Visitor>
+    bool feed(QStringView text, Visitor &&visit);
+
+    // Hands on the pieces up to the end of the whole text.
+    template<typename Visitor>
+    void finish(QStringView text, Visitor &&visit);
+
+private:
+    // text after the unfinished word, with from where a match can first start.
+    QStringView join(QStringView text, qsizetype &searchFrom);
+    // Where the unfinished word starts after every match lying wholly inside window, or -1 when
+    // visit asked to stop.
+    template<typename Visitor>
+    qsizetype visitMatches(QStringView window, qsizetype searchFrom, Visitor &&visit);
+    // Keeps window from pos as the unfinished word; window is text or the joined m_rest.
+    void keep(QStringView window, qsizetype pos);
+
+    QString m_divider;
+    qsizetype m_step = 1;
+    QString m_rest;         // the unfinished word, with as many characters as were fed
+    qsizetype m_toSkip = 0; // characters still to skip after a match that reached past the text
+};
+
 namespace Detail {
 qsizetype indexOfDivider(QStringView text, QStringView divider, qsizetype from);
 } // namespace Detail
@@ -34,56 +66,79 @@ qsizetype indexOfDivider(QStringView text, QStringView divider, qsizetype from);
 template<typename Visitor>
 void ScanWords(QStringView text, QStringView divider, DividerChoice choice, Visitor &&visit)
 {
+    WordScanner(divider, choice).finish(text, visit);
+}
+
+template<typename Visitor>
+bool WordScanner::feed(QStringView text, Visitor &&visit)
+{
+    qsizetype searchFrom = 0;
+    const QStringView window = join(text, searchFrom);
+    if (m_divider.isEmpty()) {
+        keep(window, 0);
+        return true;
+    }
+    const qsizetype pos = visitMatches(window, searchFrom, visit);
+    if (pos < 0)
+        return false;
+    keep(window, pos);
+    return true;
+}
+
+template<typename Visitor>
+void WordScanner::finish(QStringView text, Visitor &&visit)
+{
+    qsizetype searchFrom = 0;
+    const QStringView window = join(text, searchFrom);
     // An empty divider would match everywhere without moving on: no text gives no items,
     // any other text is one item.
-    if (divider.isEmpty()) {
-        if (!text.isEmpty())
-            visit(text);
+    if (m_divider.isEmpty()) {
+        if (!window.isEmpty())
+            visit(window);
         return;
     }
-
-    // After a match the scan skips one more character for "Enter" and the rest of the divider
-    // for "Another...", whatever the divider's own length is.
-    qsizetype step = 1;
-    if (choice == DividerChoice::Enter)
-        step += 1;
-    if (choice == DividerChoice::Another)
-        step += divider.size() - 1;
-
-    const qsizetype textSize = text.size();
-    qsizetype pos = 0;
-    // Matches that lie wholly inside the text.
-    while (pos <= textSize - divider.size()) {
-        const qsizetype hit = Detail::indexOfDivider(text, divider, pos);
-        if (hit < 0)
-            break;
-        if (!visit(text.sliced(pos, hit - pos)))
-            return;
-        pos = hit + step;
-    }
-    if (pos > textSize)
+    if (m_toSkip > 0)
+        return;
+    const qsizetype pos = visitMatches(window, searchFrom, visit);
+    if (pos < 0 || pos > window.size())
         return;
 
     // The rest may only match where it meets the appended divider; scan it in a small joined copy
     // so that the whole text is never copied.
-    const qsizetype tailStart = qMax(pos, textSize - divider.size() + 1);
+    const qsizetype size = window.size();
+    const qsizetype tailStart = qMax(pos, size - m_divider.size() + 1);
     QString tail;
-    tail.reserve(textSize - tailStart + divider.size());
-    tail.append(text.sliced(tailStart));
-    tail.append(divider);
+    tail.reserve(size - tailStart + m_divider.size());
+    tail.append(window.sliced(tailStart));
+    tail.append(m_divider);
     const QStringView joined(tail);
-    QString pending = text.sliced(pos, tailStart - pos).toString();
+    QString pending = window.sliced(pos, tailStart - pos).toString();
     qsizetype at = 0;
     while (at < joined.size()) {
-        const qsizetype hit = Detail::indexOfDivider(joined, divider, at);
+        const qsizetype hit = Detail::indexOfDivider(joined, m_divider, at);
         if (hit < 0)
             return;
         pending.append(joined.sliced(at, hit - at));
         if (!visit(QStringView(pending)))
             return;
         pending.clear();
-        at = hit + step;
+        at = hit + m_step;
     }
+}
+
+template<typename Visitor>
+qsizetype WordScanner::visitMatches(QStringView window, qsizetype searchFrom, Visitor &&visit)
+{
+    qsizetype pos = 0;
+    while (pos <= window.size() - m_divider.size()) {
+        const qsizetype hit = Detail::indexOfDivider(window, m_divider, qMax(pos, searchFrom));
+        if (hit < 0)
+            break;
+        if (!visit(window.sliced(pos, hit - pos)))
+            return -1;
+        pos = hit + m_step;
+    }
+    return pos;
 }
 
 } // namespace Quenvar

@@ -26,6 +26,22 @@ bool isStripped(QChar c)
     return c.unicode() < 128 && StrippedChars[c.unicode()];
 }
 
+// Appends the parts to out with a single size check: entries are short and many.
+template<std::size_t N>
+void appendParts(QString &out, const QStringView (&parts)[N])
+{
+    qsizetype at = out.size();
+    qsizetype size = at;
+    for (QStringView part : parts)
+        size += part.size();
+    out.resize(size);
+    QChar *data = out.data();
+    for (QStringView part : parts) {
+        std::copy(part.begin(), part.end(), data + at);
+        at += part.size();
+    }
+}
+
 } // namespace
 
 QString stripFileNameChars(QStringView item)
@@ -49,6 +65,14 @@ EntryBuilder::EntryBuilder(const PageSettings &settings)
 {
     if (m_settings.UsePattern)
         m_patternParts = m_settings.Pattern.split(Href);
+
+    m_linkStart = u'"' + m_settings.LinkPath;
+    m_linkEnd = u'.' + m_settings.FileType + u'"';
+    if (!m_settings.Target.isEmpty())
+        m_tagEnd = QStringLiteral(" target=\"") + m_settings.Target + u'"';
+    m_tagEnd += u'>';
+    m_keptAnchorStart = QStringLiteral("<a href=") + m_linkStart;
+    m_keptAnchorMiddle = m_linkEnd + m_tagEnd;
 }
 
 QString EntryBuilder::convertCase(const QString &text, CaseChoice choice) const
@@ -64,7 +88,7 @@ QString EntryBuilder::convertCase(const QString &text, CaseChoice choice) const
     return text;
 }
 
-bool EntryBuilder::makeAnchor(QStringView item, QString &anchor) const
+bool EntryBuilder::appendAnchor(QStringView item, QString &out, QStringView after) const
 {
     // Removing characters from the word or from the link gives the same text: filter once.
     const bool hasStripped =
@@ -79,34 +103,15 @@ bool EntryBuilder::makeAnchor(QStringView item, QString &anchor) const
     if (m_settings.SkipEmpty && word.isEmpty())
         return false;
 
-    anchor.append(QLatin1StringView("<a href="));
     if (m_settings.LinkCase == CaseChoice::Keep) {
-        anchor.append(QLatin1Char('"'));
-        anchor.append(m_settings.LinkPath);
-        anchor.append(base);
-        anchor.append(QLatin1Char('.'));
-        anchor.append(m_settings.FileType);
-        anchor.append(QLatin1Char('"'));
+        appendParts(out, {m_keptAnchorStart, base, m_keptAnchorMiddle, word, u"</a>", after});
     } else {
         // The case of the link covers the path and the file type too, as one string.
         QString link;
-        link.reserve(m_settings.LinkPath.size() + base.size() + m_settings.FileType.size() + 3);
-        link.append(QLatin1Char('"'));
-        link.append(m_settings.LinkPath);
-        link.append(base);
-        link.append(QLatin1Char('.'));
-        link.append(m_settings.FileType);
-        link.append(QLatin1Char('"'));
-        anchor.append(convertCase(link, m_settings.LinkCase));
+        appendParts(link, {m_linkStart, base, m_linkEnd});
+        appendParts(out, {u"<a href=", convertCase(link, m_settings.LinkCase), m_tagEnd, word,
+                          u"</a>", after});
     }
-    if (!m_settings.Target.isEmpty()) {
-        anchor.append(QLatin1StringView(" target=\""));
-        anchor.append(m_settings.Target);
-        anchor.append(QLatin1Char('"'));
-    }
-    anchor.append(QLatin1Char('>'));
-    anchor.append(word);
-    anchor.append(QLatin1StringView("</a>"));
     return true;
 }
 
@@ -121,17 +126,10 @@ void EntryBuilder::appendPatternLine(QStringView anchor, QString &out) const
 
 bool EntryBuilder::appendEntry(QStringView item, QString &out) const
 {
-    if (!m_settings.UsePattern) {
-        const qsizetype start = out.size();
-        if (!makeAnchor(item, out)) {
-            out.truncate(start);
-            return false;
-        }
-        out.append(QLatin1StringView("\r\n<br>\r\n"));
-        return true;
-    }
+    if (!m_settings.UsePattern)
+        return appendAnchor(item, out, u"\r\n<br>\r\n");
     QString anchor;
-    if (!makeAnchor(item, anchor))
+    if (!appendAnchor(item, anchor))
         return false;
     appendPatternLine(anchor, out);
     out.append(LineEnd);
@@ -141,7 +139,7 @@ bool EntryBuilder::appendEntry(QStringView item, QString &out) const
 QStringList EntryBuilder::entryLines(QStringView item) const
 {
     QString anchor;
-    if (!makeAnchor(item, anchor))
+    if (!appendAnchor(item, anchor))
         return {};
     if (!m_settings.UsePattern)
         return {anchor, QStringLiteral("<br>")};

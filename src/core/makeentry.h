@@ -26,13 +26,21 @@ public:
     bool keepsAscii() const;
 
 private:
-    // The anchor element of item, or false when the item is skipped.
-    bool makeAnchor(QStringView item, QString &anchor) const;
+    // Appends the anchor element of item, then after, to out; false, appending nothing, when the
+    // item is skipped.
+    bool appendAnchor(QStringView item, QString &out, QStringView after = {}) const;
     void appendPatternLine(QStringView anchor, QString &out) const;
     QString convertCase(const QString &text, CaseChoice choice) const;
 
     PageSettings m_settings;
     QStringList m_patternParts;
+    // The anchor's fixed text, joined once: the link before and after the word, the rest of the
+    // opening tag, and for links of kept case the whole text before and between the words.
+    QString m_linkStart;
+    QString m_linkEnd;
+    QString m_tagEnd;
+    QString m_keptAnchorStart;
+    QString m_keptAnchorMiddle;
     QLocale m_locale;
 };
 

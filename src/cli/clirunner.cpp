@@ -30,31 +30,80 @@ QString displayName(const QString &path)
                                   : QStringLiteral("'%1'").arg(path);
 }
 
+// The whole content of a file or of standard input. A named file is mapped rather than copied
+// where it can be, so that a large input costs no memory beyond the file cache.
+class InputFile
+{
+public:
+    // Reads path, standard input for an empty path or "-"; reports a failure.
+    bool read(const QString &path);
+    QByteArrayView bytes() const { return m_bytes; }
+
+private:
+    bool map(const QString &path);
+
+    QFile m_file;
+    QByteArray m_copy;
+    QByteArrayView m_bytes;
+};
+
+bool InputFile::read(const QString &path)
+{
+    // Standard input is read from where it stands, which need not be the start of a file.
+    if (!isStandardStream(path) && map(path))
+        return true;
+    bool opened = false;
+    if (isStandardStream(path)) {
+        opened = m_file.open(stdin, QIODevice::ReadOnly);
+    } else {
+        m_file.setFileName(path);
+        opened = m_file.open(QIODevice::ReadOnly);
+    }
+    if (opened) {
+        m_copy = m_file.readAll();
+        m_bytes = m_copy;
+    }
+    if (!opened || m_file.error() != QFileDevice::NoError) {
+        printError(QStringLiteral("cannot read %1").arg(displayName(path)), m_file.errorString());
+        return false;
+    }
+    return true;
+}
+
+// Maps the whole of a regular file. False for anything else (an empty file, a pipe, a device),
+// and for any failure, which reading then meets and reports again.
+bool InputFile::map(const QString &path)
+{
+    m_file.setFileName(path);
+    if (!m_file.open(QIODevice::ReadOnly))
+        return false;
+    const qint64 size = m_file.size();
+    const uchar *data = size > 0 ? m_file.map(0, size) : nullptr;
+    if (data == nullptr) {
+        m_file.close();
+        return false;
+    }
+    m_bytes = QByteArrayView(data, size);
+    return true;
+}
+
+void printNotText(const QString &path)
+{
+    printError(QStringLiteral("cannot read %1").arg(displayName(path)),
+               QStringLiteral("not valid text in the system encoding"));
+}
+
 // Reads a whole text file (or standard input) as the text box would hold it.
 bool readText(const QString &path, QString &text)
 {
-    QFile file;
-    bool opened = false;
-    if (isStandardStream(path)) {
-        opened = file.open(stdin, QIODevice::ReadOnly);
-    } else {
-        file.setFileName(path);
-        opened = file.open(QIODevice::ReadOnly);
-    }
-    QByteArray bytes;
-    if (opened)
-        bytes = file.readAll();
-    if (!opened || file.error() != QFileDevice::NoError) {
-        printError(QStringLiteral("cannot read %1").arg(displayName(path)), file.errorString());
+    InputFile file;
+    if (!file.read(path))
         return false;
-    }
     QString decoded;
-    if (!decodeSystemText(bytes, decoded)) {
-        printError(QStringLiteral("cannot read %1").arg(displayName(path)),
-                   QStringLiteral("not valid text in the system encoding"));
+    if (!decodeSystemText(file.bytes(), decoded)) {
+        printNotText(path);
         return false;
     }
-    bytes = QByteArray();
     text = withTextBoxLineBreaks(std::move(decoded));
     return true;
 }
@@ -66,12 +115,15 @@ int runCli(const CliOptions &options)
     PageSettings settings = options.settings;
     if (!options.patternPath.isEmpty() && !readText(options.patternPath, settings.Pattern))
         return ExitFailure;
-    QString text;
-    if (!readText(options.inputPath, text))
+    InputFile input;
+    if (!input.read(options.inputPath))
         return ExitFailure;
-
     const QString divider = dividerFor(options.dividerChoice, options.dividerText);
-    const TextWordSource words(text, divider, options.dividerChoice);
+    const EncodedTextWordSource words(input.bytes(), divider, options.dividerChoice);
+    if (!words.isValid()) {
+        printNotText(options.inputPath);
+        return ExitFailure;
+    }
 
     if (!options.outputPath.isEmpty()) {
         const WriteResult result = writePageFile(options.outputPath, words, settings);

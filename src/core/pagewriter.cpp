@@ -23,15 +23,6 @@ constexpr qsizetype ChunkSize = 64 * 1024;
 
 } // namespace
 
-bool systemEncodingIsUtf8()
-{
-    static const bool utf8 = [] {
-        QStringEncoder encoder(QStringConverter::System);
-        return QByteArray(encoder.encode(u"\u00e4")) == QByteArrayView("\xC3\xA4");
-    }();
-    return utf8;
-}
-
 PageWriter::PageWriter(const PageSettings &settings)
     : m_entries(settings)
 {}
@@ -78,7 +69,7 @@ bool PageWriter::write(const WordSource &words, QIODevice &device)
         m_error = device.errorString();
         return false;
     }
-    QStringEncoder encoder(QStringConverter::System);
+    QStringEncoder encoder(systemTextEncoding());
     QByteArray bytes;
     compose(words, [&](QStringView chunk) {
         bytes.resize(encoder.requiredSpace(chunk.size()));

@@ -2,6 +2,7 @@
 
 #include "makeentry.h"
 #include "pagesettings.h"
+#include "systemtext.h"
 #include "wordsource.h"
 
 #include <QString>
@@ -34,8 +35,5 @@ private:
     EntryBuilder m_entries;
     QString m_error;
 };
-
-// Whether the system encoding is UTF-8 (always on Unix; on Windows only with that code page).
-bool systemEncodingIsUtf8();
 
 } // namespace Quenvar

@@ -1,13 +1,28 @@
 #include "systemtext.h"
 
 #include <QStringDecoder>
+#include <QStringEncoder>
 
 namespace Quenvar {
+
+bool systemEncodingIsUtf8()
+{
+    static const bool utf8 = [] {
+        QStringEncoder encoder(QStringConverter::System);
+        return QByteArray(encoder.encode(u"\u00e4")) == QByteArrayView("\xC3\xA4");
+    }();
+    return utf8;
+}
+
+QStringConverter::Encoding systemTextEncoding()
+{
+    return systemEncodingIsUtf8() ? QStringConverter::Utf8 : QStringConverter::System;
+}
 
 bool decodeSystemText(QByteArrayView bytes, QString &text)
 {
     // Stateless: without it a sequence cut off at the very end is dropped without an error.
-    QStringDecoder decoder(QStringConverter::System, QStringConverter::Flag::Stateless);
+    QStringDecoder decoder(systemTextEncoding(), QStringConverter::Flag::Stateless);
     QString decoded = decoder.decode(bytes);
     if (decoder.hasError())
         return false;
@@ -17,20 +32,81 @@ bool decodeSystemText(QByteArrayView bytes, QString &text)
 
 namespace {
 
+// Bytes decoded at a time: small enough that the buffers are reused, not mapped afresh, per piece.
+constexpr qsizetype PieceBytes = 32 * 1024;
+
+// Whether a piece may end before bytes[at]: after a line break, but not inside CR LF, and before
+// an ASCII byte. In the system encodings (UTF-8 and the ANSI code pages) CR and LF bytes are never
+// part of another character, so the piece decodes alone as it would in the whole text; and an
+// ASCII character cannot be read as the byte-order mark that the decoder drops from the start.
+bool isPieceBoundary(QByteArrayView bytes, qsizetype at)
+{
+    const char before = bytes[at - 1];
+    const char next = bytes[at];
+    return (before == '\n' || (before == '\r' && next != '\n')) && static_cast<uchar>(next) < 0x80;
+}
+
+// Where the piece from start ends: at the last boundary within PieceBytes, else at the first one
+// after (a longer line), else at the end.
+qsizetype pieceEnd(QByteArrayView bytes, qsizetype start)
+{
+    const qsizetype limit = start + PieceBytes;
+    if (limit >= bytes.size())
+        return bytes.size();
+    for (qsizetype at = limit; at > start; --at) {
+        if (isPieceBoundary(bytes, at))
+            return at;
+    }
+    for (qsizetype at = limit + 1; at < bytes.size(); ++at) {
+        if (isPieceBoundary(bytes, at))
+            return at;
+    }
+    return bytes.size();
+}
+
 bool hasOnlyCrLfBreaks(QStringView text)
 {
-    for (qsizetype at = text.indexOf(u'\n'); at >= 0; at = text.indexOf(u'\n', at + 1)) {
-        if (at == 0 || text[at - 1] != u'\r')
-            return false;
-    }
-    for (qsizetype at = text.indexOf(u'\r'); at >= 0; at = text.indexOf(u'\r', at + 1)) {
-        if (at + 1 == text.size() || text[at + 1] != u'\n')
+    const char16_t *data = text.utf16();
+    const qsizetype size = text.size();
+    if (size == 0)
+        return true;
+    if (data[0] == u'\n' || data[size - 1] == u'\r')
+        return false;
+    // Every CR is followed by an LF and every LF follows a CR. Comparing each pair of neighbours,
+    // a block at a time, lets the compiler vectorise: lines are too short to search break by break.
+    constexpr qsizetype Block = 4096;
+    for (qsizetype start = 0; start + 1 < size; start += Block) {
+        const qsizetype end = qMin(size - 1, start + Block);
+        unsigned mismatch = 0; // not bool, which the compiler does not vectorise
+        for (qsizetype i = start; i < end; ++i)
+            mismatch |= unsigned(data[i] == u'\r') ^ unsigned(data[i + 1] == u'\n');
+        if (mismatch)
             return false;
     }
     return true;
 }
 
 } // namespace
+
+bool decodeTextBoxPieces(QByteArrayView bytes, const std::function<bool(QStringView)> &visit)
+{
+    QStringDecoder decoder(systemTextEncoding(), QStringConverter::Flag::Stateless);
+    QString piece;
+    for (qsizetype start = 0; start < bytes.size();) {
+        const qsizetype end = pieceEnd(bytes, start);
+        const QByteArrayView input = bytes.sliced(start, end - start);
+        piece.resize(decoder.requiredSpace(input.size()));
+        const QChar *last = decoder.appendToBuffer(piece.data(), input);
+        if (decoder.hasError())
+            return false;
+        piece.truncate(last - piece.constData());
+        piece = withTextBoxLineBreaks(std::move(piece));
+        if (!visit(piece))
+            break;
+        start = end;
+    }
+    return true;
+}
 
 QString withTextBoxLineBreaks(QString text)
 {

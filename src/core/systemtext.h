@@ -2,6 +2,9 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QStringConverter>
+
+#include <functional>
 
 namespace Quenvar {
 
@@ -10,8 +13,22 @@ namespace Quenvar {
 // sequence cut off at the end.
 bool decodeSystemText(QByteArrayView bytes, QString &text);
 
+// Decodes bytes as decodeSystemText and then withTextBoxLineBreaks would, but a piece at a time,
+// so that a large file never needs a UTF-16 copy of its own size. Hands every piece, in order, to
+// visit, which returns false to stop. Returns false for bytes that are not valid text, after
+// handing on the pieces before the fault.
+bool decodeTextBoxPieces(QByteArrayView bytes, const std::function<bool(QStringView)> &visit);
+
 // The text with every line break (CR LF, a lone LF, a lone CR) given as CR LF, as a text box of
 // several lines hands its text on.
 QString withTextBoxLineBreaks(QString text);
+
+// Whether the system encoding is UTF-8 (always on Unix; on Windows only with that code page).
+bool systemEncodingIsUtf8();
+
+// The converter for the system encoding. Qt's System converter works through a temporary copy of
+// its whole input; where the system encoding is UTF-8, the UTF-8 converter gives the same text
+// without it.
+QStringConverter::Encoding systemTextEncoding();
 
 } // namespace Quenvar

@@ -1,5 +1,7 @@
 #include "wordsource.h"
 
+#include "systemtext.h"
+
 namespace Quenvar {
 
 bool isAsciiText(QStringView text)
@@ -41,6 +43,35 @@ bool TextWordSource::isAscii() const
 {
     // Items are pieces of the text and of the divider.
     return isAsciiText(m_text) && isAsciiText(m_divider);
+}
+
+EncodedTextWordSource::EncodedTextWordSource(QByteArrayView bytes, QStringView divider,
+                                             DividerChoice choice)
+    : m_bytes(bytes)
+    , m_divider(divider)
+    , m_choice(choice)
+{
+    // Items are pieces of the text and of the divider.
+    bool ascii = isAsciiText(divider);
+    m_valid = decodeTextBoxPieces(bytes, [&ascii](QStringView piece) {
+        ascii = ascii && isAsciiText(piece);
+        return true;
+    });
+    m_ascii = ascii;
+}
+
+void EncodedTextWordSource::forEachWord(const Visitor &visit) const
+{
+    if (!m_valid)
+        return;
+    WordScanner scanner(m_divider, m_choice);
+    bool going = true;
+    decodeTextBoxPieces(m_bytes, [&](QStringView piece) {
+        going = scanner.feed(piece, visit);
+        return going;
+    });
+    if (going)
+        scanner.finish({}, visit);
 }
 
 } // namespace Quenvar

@@ -2,6 +2,7 @@
 
 #include "splitwords.h"
 
+#include <QByteArrayView>
 #include <QStringList>
 #include <QStringView>
 
@@ -51,6 +52,27 @@ private:
     QStringView m_text;
     QStringView m_divider;
     DividerChoice m_choice;
+};
+
+// A text still in the bytes of the system encoding, as a file holds it: decoded and split a piece
+// at a time, so that a large file never needs a UTF-16 copy of its own size. Its words are those
+// of TextWordSource over the decoded text with the text box's line breaks.
+class EncodedTextWordSource final : public WordSource
+{
+public:
+    // Decodes the bytes once to check them.
+    EncodedTextWordSource(QByteArrayView bytes, QStringView divider, DividerChoice choice);
+    // Whether the bytes are valid text in the system encoding; only then are there words.
+    bool isValid() const { return m_valid; }
+    void forEachWord(const Visitor &visit) const override;
+    bool isAscii() const override { return m_ascii; }
+
+private:
+    QByteArrayView m_bytes;
+    QStringView m_divider;
+    DividerChoice m_choice;
+    bool m_valid = false;
+    bool m_ascii = false;
 };
 
 bool isAsciiText(QStringView text);

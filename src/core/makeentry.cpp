@@ -10,6 +10,9 @@ namespace {
 
 constexpr auto Href = QLatin1StringView("*href*");
 constexpr auto LineEnd = QLatin1StringView("\r\n");
+// The end of an anchor element, alone and followed by the rest of a list entry.
+constexpr QStringView AnchorEnd = u"</a>";
+constexpr QStringView ListEntryEnd = u"</a>\r\n<br>\r\n";
 
 constexpr std::array<bool, 128> strippedCharTable()
 {
@@ -88,7 +91,7 @@ QString EntryBuilder::convertCase(const QString &text, CaseChoice choice) const
     return text;
 }
 
-bool EntryBuilder::appendAnchor(QStringView item, QString &out, QStringView after) const
+bool EntryBuilder::appendAnchor(QStringView item, QString &out, QStringView end) const
 {
     // Removing characters from the word or from the link gives the same text: filter once.
     const bool hasStripped =
@@ -104,13 +107,13 @@ bool EntryBuilder::appendAnchor(QStringView item, QString &out, QStringView afte
         return false;
 
     if (m_settings.LinkCase == CaseChoice::Keep) {
-        appendParts(out, {m_keptAnchorStart, base, m_keptAnchorMiddle, word, u"</a>", after});
+        appendParts(out, {m_keptAnchorStart, base, m_keptAnchorMiddle, word, end});
     } else {
         // The case of the link covers the path and the file type too, as one string.
         QString link;
         appendParts(link, {m_linkStart, base, m_linkEnd});
-        appendParts(out, {u"<a href=", convertCase(link, m_settings.LinkCase), m_tagEnd, word,
-                          u"</a>", after});
+        appendParts(out,
+                    {u"<a href=", convertCase(link, m_settings.LinkCase), m_tagEnd, word, end});
     }
     return true;
 }
@@ -127,9 +130,9 @@ void EntryBuilder::appendPatternLine(QStringView anchor, QString &out) const
 bool EntryBuilder::appendEntry(QStringView item, QString &out) const
 {
     if (!m_settings.UsePattern)
-        return appendAnchor(item, out, u"\r\n<br>\r\n");
+        return appendAnchor(item, out, ListEntryEnd);
     QString anchor;
-    if (!appendAnchor(item, anchor))
+    if (!appendAnchor(item, anchor, AnchorEnd))
         return false;
     appendPatternLine(anchor, out);
     out.append(LineEnd);
@@ -139,7 +142,7 @@ bool EntryBuilder::appendEntry(QStringView item, QString &out) const
 QStringList EntryBuilder::entryLines(QStringView item) const
 {
     QString anchor;
-    if (!appendAnchor(item, anchor))
+    if (!appendAnchor(item, anchor, AnchorEnd))
         return {};
     if (!m_settings.UsePattern)
         return {anchor, QStringLiteral("<br>")};

@@ -26,9 +26,9 @@ public:
     bool keepsAscii() const;
 
 private:
-    // Appends the anchor element of item, then after, to out; false, appending nothing, when the
-    // item is skipped.
-    bool appendAnchor(QStringView item, QString &out, QStringView after = {}) const;
+    // Appends the anchor element of item to out, closed by end ("</a>" and whatever follows it);
+    // false, appending nothing, when the item is skipped.
+    bool appendAnchor(QStringView item, QString &out, QStringView end) const;
     void appendPatternLine(QStringView anchor, QString &out) const;
     QString convertCase(const QString &text, CaseChoice choice) const;
 

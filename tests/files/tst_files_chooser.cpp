@@ -1,0 +1,273 @@
+#include "formfixture.h"
+#include "guitestmain.h"
+
+#include <QTemporaryDir>
+
+#include <memory>
+
+using namespace Quenvar;
+
+namespace {
+
+enum class Command
+{
+    Load,
+    Change,
+    Save,
+};
+
+Command commandNamed(const QString &name)
+{
+    if (name == u"Change")
+        return Command::Change;
+    if (name == u"Save")
+        return Command::Save;
+    return Command::Load;
+}
+
+const FileFilter TextDocuments{QStringLiteral("Text documents (*.txt)"), QStringLiteral("*.txt")};
+const FileFilter HtmlDocument{QStringLiteral("HTML document (*.htm;*.html)"),
+                              QStringLiteral("*.htm;*.html")};
+const FileFilter AllFiles{QStringLiteral("All files (*.*)"), QStringLiteral("*.*")};
+
+} // namespace
+
+Q_DECLARE_METATYPE(Quenvar::FileFilterList)
+Q_DECLARE_METATYPE(Quenvar::FileDialogRecord::Kind)
+
+class TestFileChooser : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase();
+    void cleanupTestCase();
+    void init();
+    void cleanup();
+
+    void carriesFilterPosition_data();
+    void carriesFilterPosition();
+    void describesRequest_data();
+    void describesRequest();
+    void startsInCurrentFolderOfEachRequest();
+    void cancelTouchesNothing_data();
+    void cancelTouchesNothing();
+
+private:
+    // Makes the command as the user does; Save first runs the page so that the result window
+    // exists.
+    void issue(Command command);
+    QWidget *ownerOf(Command command) const;
+
+    QString m_startFolder;
+    std::unique_ptr<QTemporaryDir> m_dir;
+    std::unique_ptr<FormFixture> m_app;
+    QString m_textFile;
+};
+
+void TestFileChooser::initTestCase()
+{
+    m_startFolder = QDir::currentPath();
+}
+
+void TestFileChooser::cleanupTestCase()
+{
+    QDir::setCurrent(m_startFolder);
+}
+
+void TestFileChooser::init()
+{
+    m_dir = std::make_unique<QTemporaryDir>();
+    QVERIFY(m_dir->isValid());
+    QVERIFY(QDir::setCurrent(m_dir->path()));
+    m_textFile = m_dir->filePath(QStringLiteral("words.txt"));
+    QVERIFY(writeBytes(m_textFile, "loaded"));
+    m_app = std::make_unique<FormFixture>(m_dir->filePath(QStringLiteral("temp.html")));
+}
+
+void TestFileChooser::cleanup()
+{
+    m_app.reset();
+    QDir::setCurrent(m_startFolder);
+    m_dir.reset();
+}
+
+void TestFileChooser::issue(Command command)
+{
+    switch (command) {
+    case Command::Load:
+        m_app->load();
+        return;
+    case Command::Change:
+        QVERIFY(m_app->change());
+        return;
+    case Command::Save:
+        if (!m_app->form.resultWindow().window())
+            QVERIFY(m_app->run({QStringLiteral("word")}));
+        QVERIFY(m_app->save());
+        return;
+    }
+}
+
+QWidget *TestFileChooser::ownerOf(Command command) const
+{
+    if (command == Command::Save)
+        return m_app->form.resultWindow().window();
+    return &m_app->form;
+}
+
+void TestFileChooser::carriesFilterPosition_data()
+{
+    // One row is a run of the program: the commands in order, the pair each dialog shows when
+    // it closes (-1: the one it opened on), and the pair each is expected to open on.
+    QTest::addColumn<QStringList>("commands");
+    QTest::addColumn<QList<int>>("shownOnClose");
+    QTest::addColumn<QList<int>>("openedOn");
+
+    QTest::newRow("Load ends on All files, Change opens on HTML, Load on All files")
+        << QStringList{"Load", "Change", "Load"} << QList<int>{1, -1, -1} << QList<int>{0, 1, 1};
+    QTest::newRow("Change ends on Text documents, Load opens on it")
+        << QStringList{"Load", "Change", "Load"} << QList<int>{1, 0, -1} << QList<int>{0, 1, 0};
+    QTest::newRow("first request is Change")
+        << QStringList{"Change"} << QList<int>{-1} << QList<int>{0};
+    QTest::newRow("first request is Save")
+        << QStringList{"Save"} << QList<int>{-1} << QList<int>{0};
+    QTest::newRow("third pair is beyond Load's list")
+        << QStringList{"Change", "Load", "Change"} << QList<int>{2, -1, -1} << QList<int>{0, 0, 0};
+    QTest::newRow("second pair is beyond Save's list, Save resets to the first")
+        << QStringList{"Load", "Save", "Change"} << QList<int>{1, -1, -1} << QList<int>{0, 0, 0};
+    QTest::newRow("Save's only pair carries to Load as the first")
+        << QStringList{"Save", "Load", "Change"} << QList<int>{-1, 1, 2} << QList<int>{0, 0, 1};
+}
+
+void TestFileChooser::carriesFilterPosition()
+{
+    QFETCH(QStringList, commands);
+    QFETCH(QList<int>, shownOnClose);
+    QFETCH(QList<int>, openedOn);
+
+    for (qsizetype i = 0; i < commands.size(); ++i) {
+        const Command command = commandNamed(commands[i]);
+        const QString answer = command == Command::Save
+                                   ? m_dir->filePath(QStringLiteral("saved-%1.html").arg(i))
+                                   : m_textFile;
+        m_app->dialog.answers = {{answer, shownOnClose[i]}};
+        issue(command);
+        QCOMPARE(m_app->dialog.requests.size(), i + 1);
+
+        const FileDialogRequest &request = m_app->dialog.requests.last();
+        QVERIFY2(request.filterIndex == openedOn[i],
+                 qPrintable(QStringLiteral("%1 (request %2) opened on pair %3")
+                                .arg(commands[i])
+                                .arg(i + 1)
+                                .arg(request.filterIndex)));
+        const int shown = shownOnClose[i] >= 0 ? shownOnClose[i] : openedOn[i];
+        QCOMPARE(m_app->chooser.record().nFilterIndex, shown + 1);
+    }
+    QVERIFY(m_app->messages.shown.isEmpty());
+}
+
+void TestFileChooser::describesRequest_data()
+{
+    QTest::addColumn<QString>("command");
+    QTest::addColumn<FileDialogRecord::Kind>("kind");
+    QTest::addColumn<QString>("title");
+    QTest::addColumn<FileFilterList>("filters");
+    QTest::addColumn<QString>("encoded");
+
+    QTest::newRow("Load") << "Load" << FileDialogRecord::Kind::Open << "Load"
+                          << FileFilterList{TextDocuments, AllFiles}
+                          << QStringLiteral("Text documents (*.txt)\0*.txt\0"
+                                            "All files (*.*)\0*.*\0");
+    QTest::newRow("Change") << "Change" << FileDialogRecord::Kind::Open << "Load pattern"
+                            << FileFilterList{TextDocuments, HtmlDocument, AllFiles}
+                            << QStringLiteral("Text documents (*.txt)\0*.txt\0"
+                                              "HTML document (*.htm;*.html)\0*.htm;*.html\0"
+                                              "All files (*.*)\0*.*\0");
+    QTest::newRow("Save") << "Save" << FileDialogRecord::Kind::Save << "Save"
+                          << FileFilterList{AllFiles} << QStringLiteral("All files (*.*)\0*.*\0");
+}
+
+void TestFileChooser::describesRequest()
+{
+    QFETCH(QString, command);
+    QFETCH(FileDialogRecord::Kind, kind);
+    QFETCH(QString, title);
+    QFETCH(FileFilterList, filters);
+    QFETCH(QString, encoded);
+
+    const Command which = commandNamed(command);
+    m_app->dialog.answers = {{std::nullopt, -1}};
+    issue(which);
+    QCOMPARE(m_app->dialog.requests.size(), 1);
+
+    const FileDialogRequest &request = m_app->dialog.requests.first();
+    QCOMPARE(request.kind, kind);
+    QCOMPARE(request.title, title);
+    QCOMPARE(request.filters, filters);
+    QCOMPARE(request.owner, ownerOf(which));
+
+    const FileDialogRecord &record = m_app->chooser.record();
+    QCOMPARE(record.kind, kind);
+    QCOMPARE(record.title, title);
+    QCOMPARE(record.owner.data(), ownerOf(which));
+    QCOMPARE(record.filter.count(QChar(0)), filters.size() * 2);
+    QCOMPARE(record.filter, encoded);
+}
+
+void TestFileChooser::startsInCurrentFolderOfEachRequest()
+{
+    const QStringList names{"first", "second", "third", "fourth"};
+    const QList<Command> commands{Command::Load, Command::Change, Command::Save, Command::Load};
+    for (qsizetype i = 0; i < commands.size(); ++i) {
+        const QString folder = m_dir->filePath(names[i]);
+        QVERIFY(QDir().mkpath(folder));
+        QVERIFY(QDir::setCurrent(folder));
+        m_app->dialog.answers = {{std::nullopt, -1}};
+        issue(commands[i]);
+        QCOMPARE(m_app->dialog.requests.size(), i + 1);
+        QCOMPARE(m_app->dialog.requests.last().startFolder, QDir::currentPath());
+        QCOMPARE(m_app->chooser.record().initialDir, QDir::currentPath());
+    }
+}
+
+void TestFileChooser::cancelTouchesNothing_data()
+{
+    QTest::addColumn<QString>("command");
+    QTest::addColumn<QString>("box");
+
+    QTest::newRow("Load") << "Load"
+                          << "Text1";
+    QTest::newRow("Change") << "Change"
+                            << "Text4";
+    QTest::newRow("Save") << "Save"
+                          << "Text1";
+}
+
+void TestFileChooser::cancelTouchesNothing()
+{
+    QFETCH(QString, command);
+    QFETCH(QString, box);
+
+    const Command which = commandNamed(command);
+    QPlainTextEdit *edit = m_app->box(box);
+    if (which == Command::Save)
+        QVERIFY(m_app->run({QStringLiteral("kept")}));
+    else
+        edit->setPlainText(QStringLiteral("kept"));
+    const QByteArray page = readBytes(m_dir->filePath(QStringLiteral("temp.html")));
+    const QStringList before = folderEntries(m_dir->path());
+
+    m_app->dialog.answers = {{std::nullopt, -1}};
+    issue(which);
+
+    QCOMPARE(m_app->dialog.requests.size(), 1);
+    QCOMPARE(edit->toPlainText(), QStringLiteral("kept"));
+    QCOMPARE(m_app->messages.shown.size(), 0);
+    QCOMPARE(folderEntries(m_dir->path()), before);
+    QCOMPARE(readBytes(m_dir->filePath(QStringLiteral("temp.html"))), page);
+    QVERIFY(m_app->chooser.record().file.isEmpty());
+}
+
+QUENVAR_GUI_TEST_MAIN(TestFileChooser)
+#include "tst_files_chooser.moc"

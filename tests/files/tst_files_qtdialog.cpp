@@ -1,0 +1,214 @@
+#include "files/filechooser.h"
+#include "files/qtfiledialog.h"
+#include "guitestmain.h"
+
+#include <QComboBox>
+#include <QDialogButtonBox>
+#include <QFile>
+#include <QFileDialog>
+#include <QLineEdit>
+#include <QListView>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTimer>
+
+using namespace Quenvar;
+
+Q_DECLARE_METATYPE(Quenvar::FileFilterList)
+Q_DECLARE_METATYPE(Quenvar::FileDialogRecord::Kind)
+
+namespace {
+
+// What the open dialog showed, gathered while it is up and compared once it has closed, so that
+// a failed check cannot leave a modal dialog waiting.
+struct Seen
+{
+    bool found = false;
+    QString title;
+    QString folder;
+    QStringList filterTexts;
+    int filterOnOpening = -1;
+    QString selectedFilterOnOpening;
+    QStringList listed; // enabled rows of the file list once every expected name came
+    int filterAfterSelecting = -1;
+    bool closedByButton = false;
+    QStringList otherDialogs; // windows the file dialog opened over itself, by title
+};
+
+QStringList enabledNames(const QListView *view)
+{
+    QStringList names;
+    const QAbstractItemModel *model = view->model();
+    const QModelIndex root = view->rootIndex();
+    for (int row = 0; row < model->rowCount(root); ++row) {
+        const QModelIndex index = model->index(row, 0, root);
+        if (index.flags() & Qt::ItemIsEnabled)
+            names << index.data().toString();
+    }
+    names.sort();
+    return names;
+}
+
+} // namespace
+
+class TestQtFileDialog : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void choosesThroughTheRealDialog_data();
+    void choosesThroughTheRealDialog();
+};
+
+void TestQtFileDialog::choosesThroughTheRealDialog_data()
+{
+    QTest::addColumn<FileDialogRecord::Kind>("kind");
+    QTest::addColumn<QString>("title");
+    QTest::addColumn<FileFilterList>("filters");
+    QTest::addColumn<QStringList>("descriptions");
+    QTest::addColumn<int>("openOn");
+    QTest::addColumn<QStringList>("listed");
+    QTest::addColumn<int>("pick");
+    QTest::addColumn<QString>("typed"); // empty: the user cancels
+
+    const QStringList patternDescriptions{"Text documents (*.txt)", "HTML document (*.htm;*.html)",
+                                          "All files (*.*)"};
+    QTest::newRow("HTML lists both endings, then an existing file under All files")
+        << FileDialogRecord::Kind::Open << "Load pattern" << FileChooser::loadPatternFilters()
+        << patternDescriptions << 1 << QStringList{"a.htm", "b.html"} << 2 << "b.html";
+    QTest::newRow("All files lists a name without a dot, a missing name comes back")
+        << FileDialogRecord::Kind::Open << "Load pattern" << FileChooser::loadPatternFilters()
+        << patternDescriptions << 2 << QStringList{"README", "a.htm", "b.html", "c.txt"} << 0
+        << "missing.txt";
+    QTest::newRow("Load opens on Text documents, then an HTML name under All files")
+        << FileDialogRecord::Kind::Open << "Load" << FileChooser::loadTextFilters()
+        << QStringList{"Text documents (*.txt)", "All files (*.*)"} << 0 << QStringList{"c.txt"}
+        << 1 << "a.htm";
+    // The program asks about replacing a file itself; the dialog must not ask first.
+    QTest::newRow("Save over an existing name without the dialog's own question")
+        << FileDialogRecord::Kind::Save << "Save" << FileChooser::saveFilters()
+        << QStringList{"All files (*.*)"} << 0 << QStringList{"README", "a.htm", "b.html", "c.txt"}
+        << 0 << "c.txt";
+    QTest::newRow("Cancel after choosing another filter")
+        << FileDialogRecord::Kind::Open << "Load pattern" << FileChooser::loadPatternFilters()
+        << patternDescriptions << 0 << QStringList{"c.txt"} << 1 << "";
+}
+
+void TestQtFileDialog::choosesThroughTheRealDialog()
+{
+    QFETCH(FileDialogRecord::Kind, kind);
+    QFETCH(QString, title);
+    QFETCH(FileFilterList, filters);
+    QFETCH(QStringList, descriptions);
+    QFETCH(int, openOn);
+    QFETCH(QStringList, listed);
+    QFETCH(int, pick);
+    QFETCH(QString, typed);
+
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    for (const char *name : {"a.htm", "b.html", "c.txt", "README"}) {
+        QFile file(dir.filePath(QLatin1StringView(name)));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+    }
+    QWidget owner;
+    owner.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&owner));
+
+    FileDialogRequest request;
+    request.kind = kind;
+    request.owner = &owner;
+    request.title = title;
+    request.filters = filters;
+    request.filterIndex = openOn;
+    request.startFolder = dir.path();
+
+    Seen seen;
+    QTimer poll;
+    poll.setInterval(20);
+    int attempts = 0;
+    connect(&poll, &QTimer::timeout, this, [&] {
+        auto *dialog = qobject_cast<QFileDialog *>(QApplication::activeModalWidget());
+        if (!dialog) {
+            if (++attempts > 250)
+                poll.stop();
+            return;
+        }
+        poll.stop();
+        seen.found = true;
+        seen.title = dialog->windowTitle();
+        seen.folder = dialog->directory().absolutePath();
+        auto *combo = dialog->findChild<QComboBox *>(QStringLiteral("fileTypeCombo"));
+        auto *list = dialog->findChild<QListView *>(QStringLiteral("listView"));
+        auto *nameEdit = dialog->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
+        auto *buttons = dialog->findChild<QDialogButtonBox *>(QStringLiteral("buttonBox"));
+        if (combo) {
+            for (int i = 0; i < combo->count(); ++i)
+                seen.filterTexts << combo->itemText(i);
+            seen.filterOnOpening = combo->currentIndex();
+        }
+        seen.selectedFilterOnOpening = dialog->selectedNameFilter();
+        if (list) {
+            // The list fills from a thread of its own.
+            (void)QTest::qWaitFor([&] { return enabledNames(list) == listed; }, 5000);
+            seen.listed = enabledNames(list);
+        }
+        dialog->selectNameFilter(QtFileDialog::qtNameFilter(filters[pick]));
+        if (combo)
+            seen.filterAfterSelecting = combo->currentIndex();
+        if (nameEdit && buttons) {
+            auto which = QDialogButtonBox::Cancel;
+            if (!typed.isEmpty()) {
+                nameEdit->setFocus();
+                nameEdit->clear();
+                QTest::keyClicks(nameEdit, typed);
+                which = kind == FileDialogRecord::Kind::Save ? QDialogButtonBox::Save
+                                                             : QDialogButtonBox::Open;
+            }
+            if (QPushButton *button = buttons->button(which))
+                QTest::mouseClick(button, Qt::LeftButton);
+        }
+        seen.closedByButton = QTest::qWaitFor([dialog] { return !dialog->isVisible(); }, 2000);
+        if (!seen.closedByButton)
+            dialog->reject(); // a refused name
+    });
+    poll.start();
+    // Anything the file dialog opens over itself (its own overwrite question, a warning) is noted
+    // and closed, or it would wait for an answer for ever.
+    QTimer intruders;
+    intruders.setInterval(50);
+    connect(&intruders, &QTimer::timeout, this, [&] {
+        QWidget *modal = QApplication::activeModalWidget();
+        auto *box = qobject_cast<QDialog *>(modal);
+        if (box && !qobject_cast<QFileDialog *>(box)) {
+            seen.otherDialogs << box->windowTitle();
+            box->reject();
+        }
+    });
+    intruders.start();
+
+    int shown = -1;
+    QtFileDialog fileDialog(false);
+    const std::optional<QString> answer = fileDialog.exec(request, shown);
+
+    QVERIFY2(seen.found, "no file dialog came up");
+    QCOMPARE(seen.title, title);
+    QCOMPARE(seen.folder, QDir(dir.path()).absolutePath());
+    QCOMPARE(seen.filterTexts, descriptions);
+    QCOMPARE(seen.filterOnOpening, openOn);
+    QCOMPARE(QtFileDialog::filterPosition(filters, seen.selectedFilterOnOpening), openOn);
+    QCOMPARE(seen.listed, listed);
+    QCOMPARE(seen.filterAfterSelecting, pick);
+    QCOMPARE(seen.otherDialogs, QStringList());
+    QVERIFY(seen.closedByButton);
+    QCOMPARE(shown, pick);
+    if (typed.isEmpty()) {
+        QVERIFY(!answer.has_value());
+    } else {
+        QVERIFY(answer.has_value());
+        QCOMPARE(QFileInfo(*answer).absoluteFilePath(), QDir(dir.path()).absoluteFilePath(typed));
+    }
+}
+
+QUENVAR_GUI_TEST_MAIN(TestQtFileDialog)
+#include "tst_files_qtdialog.moc"

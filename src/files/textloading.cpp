@@ -12,7 +12,9 @@ namespace Quenvar {
 LoadedText loadTextFile(const QString &path)
 {
     LoadedText result;
-    if (QFileInfo(path).isDir())
+    // Only a plain file: opening a named pipe waits for a writer for ever, and a device such as
+    // /dev/zero never ends.
+    if (!QFileInfo(path).isFile())
         return result;
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))

@@ -10,7 +10,7 @@ struct LoadedText
     enum class Status
     {
         Loaded,
-        CannotOpen, // missing, a folder, no access
+        CannotOpen, // missing, a folder or another file that is not plain, no access
         TooLarge,   // more than the program can hold
         NotText,    // not valid text in the system encoding
     };

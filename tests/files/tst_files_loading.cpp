@@ -1,0 +1,184 @@
+#include "files/textloading.h"
+#include "formfixture.h"
+#include "guitestmain.h"
+#include "ui/textboxtext.h"
+
+#include <QTemporaryDir>
+
+#include <memory>
+
+#ifdef Q_OS_UNIX
+#include <sys/stat.h>
+#endif
+
+using namespace Quenvar;
+
+namespace {
+
+// Open descriptors of this process; a file left open after loading adds one.
+int openDescriptors()
+{
+#ifdef Q_OS_LINUX
+    return int(QDir(QStringLiteral("/proc/self/fd"))
+                   .entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot)
+                   .size());
+#else
+    return -1;
+#endif
+}
+
+} // namespace
+
+class TestLoading : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void init();
+    void cleanup();
+
+    void loadsIntoBox_data();
+    void loadsIntoBox();
+    void runTakesLinesOfLoadedText();
+
+private:
+    std::unique_ptr<QTemporaryDir> m_dir;
+    std::unique_ptr<FormFixture> m_app;
+};
+
+void TestLoading::init()
+{
+    m_dir = std::make_unique<QTemporaryDir>();
+    QVERIFY(m_dir->isValid());
+    m_app = std::make_unique<FormFixture>(m_dir->filePath(QStringLiteral("temp.html")));
+}
+
+void TestLoading::cleanup()
+{
+    m_app.reset();
+    m_dir.reset();
+}
+
+void TestLoading::loadsIntoBox_data()
+{
+    QTest::addColumn<QString>("box");
+    QTest::addColumn<QString>("source"); // "file", "missing", "folder", "pipe" or "large"
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<bool>("replaces");
+    QTest::addColumn<QString>("shown");   // the box's text, line breaks as Qt keeps them
+    QTest::addColumn<QString>("handed");  // what the program reads from the box
+    QTest::addColumn<QString>("message"); // "%1" stands for the file's path; empty: none
+
+    const QString notText = QStringLiteral("%1 is not a text in the system encoding.");
+    const QString tooLarge = QStringLiteral("There is no memory. Choose less big file.");
+    // "Load" fills Text1, "Change" fills Text4; both go the same way.
+    for (const char *box : {"Text1", "Text4"}) {
+        const auto row = [box](const char *name) -> QTestData & {
+            return QTest::addRow("%s: %s", box, name) << QString::fromLatin1(box);
+        };
+        row("CR LF") << "file" << QByteArray("one\r\ntwo\r\nthree") << true << "one\ntwo\nthree"
+                     << "one\r\ntwo\r\nthree" << QString();
+        row("LF") << "file" << QByteArray("one\ntwo\nthree") << true << "one\ntwo\nthree"
+                  << "one\r\ntwo\r\nthree" << QString();
+        row("LF after the last line") << "file" << QByteArray("one\ntwo\n") << true << "one\ntwo\n"
+                                      << "one\r\ntwo\r\n"
+                                      << QString();
+        row("UTF-8 Cyrillic") << "file"
+                              << QByteArray("\xd0\xb3\xd1\x80\xd1\x83\xd1\x88\xd0\xb0\n"
+                                            "\xd0\xbc\xd0\xb8\xd1\x80")
+                              << true << QStringLiteral("груша\nмир")
+                              << QStringLiteral("груша\r\nмир") << QString();
+        row("empty file") << "file" << QByteArray() << true << QString() << QString() << QString();
+        // A box that keeps its text leaves "shown" and "handed" unused.
+        const auto kept = [&row](const char *name, const char *source,
+                                 const QByteArray &bytes = {}) -> QTestData & {
+            return row(name) << QString::fromLatin1(source) << bytes << false << QString()
+                             << QString();
+        };
+        kept("invalid UTF-8", "file", "ab\xff\xfe") << notText;
+        kept("missing file", "missing") << QString();
+        kept("folder", "folder") << QString();
+#ifdef Q_OS_UNIX
+        // Opening a named pipe would wait for a writer, and the window with it.
+        kept("named pipe", "pipe") << QString();
+#endif
+        kept("larger than a box holds", "large") << tooLarge;
+    }
+}
+
+void TestLoading::loadsIntoBox()
+{
+    QFETCH(QString, box);
+    QFETCH(QString, source);
+    QFETCH(QByteArray, bytes);
+    QFETCH(bool, replaces);
+    QFETCH(QString, shown);
+    QFETCH(QString, handed);
+    QFETCH(QString, message);
+
+    QString path = m_dir->filePath(QStringLiteral("input.txt"));
+    if (source == u"file") {
+        QVERIFY(writeBytes(path, bytes));
+    } else if (source == u"folder") {
+        path = m_dir->filePath(QStringLiteral("folder.txt"));
+        QVERIFY(QDir().mkpath(path));
+    } else if (source == u"pipe") {
+#ifdef Q_OS_UNIX
+        QVERIFY(::mkfifo(QFile::encodeName(path).constData(), 0600) == 0);
+#endif
+    } else if (source == u"large") {
+        // Sparse: the size alone must turn it away, before anything is read.
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        QVERIFY(file.resize(MaxLoadedTextBytes + 1));
+    }
+
+    QPlainTextEdit *edit = m_app->box(box);
+    QVERIFY(edit);
+    const QString before = QStringLiteral("kept\nbefore");
+    if (box == u"Text4")
+        m_app->usePattern();
+    edit->setPlainText(before);
+
+    const int descriptors = openDescriptors();
+    m_app->dialog.answers = {{path, -1}};
+    if (box == u"Text1")
+        m_app->load();
+    else
+        QVERIFY(m_app->change());
+    QCOMPARE(openDescriptors(), descriptors);
+
+    QCOMPARE(m_app->dialog.requests.size(), 1);
+    if (replaces) {
+        QCOMPARE(edit->toPlainText(), shown);
+        QCOMPARE(textBoxText(*edit), handed);
+    } else {
+        QCOMPARE(edit->toPlainText(), before);
+    }
+    if (message.isEmpty()) {
+        QCOMPARE(m_app->messages.shown.size(), 0);
+    } else {
+        QCOMPARE(m_app->messages.shown.size(), 1);
+        const ScriptedMessageBoxes::Shown &seen = m_app->messages.shown.first();
+        QCOMPARE(seen.title, QStringLiteral("Error"));
+        QCOMPARE(seen.text,
+                 message.contains(u"%1") ? message.arg(QDir::toNativeSeparators(path)) : message);
+        QVERIFY(!seen.question);
+    }
+}
+
+void TestLoading::runTakesLinesOfLoadedText()
+{
+    const QString path = m_dir->filePath(QStringLiteral("lines.txt"));
+    QVERIFY(writeBytes(path, "alpha\nbeta gamma\ndelta"));
+    m_app->dialog.answers = {{path, -1}};
+    m_app->load();
+
+    QTest::mouseClick(m_app->form.findChild<QPushButton *>(QStringLiteral("Command1")),
+                      Qt::LeftButton);
+    QCOMPARE(m_app->form.words(), (QStringList{"alpha", "beta gamma", "delta"}));
+    QVERIFY(m_app->form.resultWindow().window());
+}
+
+QUENVAR_GUI_TEST_MAIN(TestLoading)
+#include "tst_files_loading.moc"

@@ -1,0 +1,210 @@
+#include "files/resultsaving.h"
+#include "formfixture.h"
+#include "guitestmain.h"
+
+#include <QFileInfo>
+#include <QTemporaryDir>
+
+#include <memory>
+
+using namespace Quenvar;
+
+namespace {
+
+const QString ReplaceTitle = QStringLiteral("Quenvar");
+const QString ReplaceText = QStringLiteral("Such file already exists.\r\nTo replace it?");
+const QByteArray OldBytes("old contents\r\n");
+
+} // namespace
+
+class TestSaving : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void init();
+    void cleanup();
+
+    void fileExists_data();
+    void fileExists();
+    void savesPage_data();
+    void savesPage();
+    void secondSaveUnderOneNameAsks();
+
+private:
+    QString pagePath() const { return m_dir->filePath(QStringLiteral("temp.html")); }
+
+    std::unique_ptr<QTemporaryDir> m_dir;
+    std::unique_ptr<FormFixture> m_app;
+};
+
+void TestSaving::init()
+{
+    m_dir = std::make_unique<QTemporaryDir>();
+    QVERIFY(m_dir->isValid());
+    m_app = std::make_unique<FormFixture>(pagePath());
+}
+
+void TestSaving::cleanup()
+{
+    m_app.reset();
+    m_dir.reset();
+}
+
+void TestSaving::fileExists_data()
+{
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<bool>("exists");
+
+    QTest::newRow("existing file") << "file.txt" << true;
+    QTest::newRow("folder") << "folder" << true;
+    QTest::newRow("missing file") << "missing.txt" << false;
+    QTest::newRow("missing folder on the path") << "nofolder/x.txt" << false;
+    QTest::newRow("path through a file") << "file.txt/x" << false;
+    QTest::newRow("file named as a folder") << "file.txt/" << false;
+    QTest::newRow("file inside a folder") << "folder/inner.txt" << true;
+}
+
+void TestSaving::fileExists()
+{
+    QFETCH(QString, path);
+    QFETCH(bool, exists);
+
+    QVERIFY(writeBytes(m_dir->filePath(QStringLiteral("file.txt")), OldBytes));
+    QVERIFY(QDir().mkpath(m_dir->filePath(QStringLiteral("folder"))));
+    QVERIFY(writeBytes(m_dir->filePath(QStringLiteral("folder/inner.txt")), OldBytes));
+
+    QCOMPARE(FileExists(m_dir->filePath(path)), exists);
+}
+
+void TestSaving::savesPage_data()
+{
+    QTest::addColumn<QString>("target");   // relative to the test folder
+    QTest::addColumn<QString>("existing"); // "", "file", "folder", "parent file" or "page"
+    QTest::addColumn<bool>("pageDeleted");
+    QTest::addColumn<bool>("replace"); // the answer to the question, if asked
+    QTest::addColumn<bool>("asked");
+    QTest::addColumn<bool>("fails");
+    QTest::addColumn<QString>("outcome"); // "page", "old", "absent" or "folder"
+
+    QTest::newRow("new name") << "out.html"
+                              << "" << false << true << false << false << "page";
+    QTest::newRow("existing file, Yes") << "out.html"
+                                        << "file" << false << true << true << false << "page";
+    QTest::newRow("existing file, No") << "out.html"
+                                       << "file" << false << false << true << false << "old";
+    QTest::newRow("missing folder") << "nofolder/out.html"
+                                    << "" << false << true << false << true << "absent";
+    QTest::newRow("onto a folder, Yes") << "dir"
+                                        << "folder" << false << true << true << true << "folder";
+    QTest::newRow("onto a folder, No") << "dir"
+                                       << "folder" << false << false << true << false << "folder";
+    QTest::newRow("path through a file")
+        << "file.txt/out.html"
+        << "parent file" << false << true << false << true << "absent";
+    // The copy goes to a new file renamed over the target at the end: the page survives.
+    QTest::newRow("onto the page itself, Yes")
+        << "temp.html"
+        << "page" << false << true << true << false << "page";
+    QTest::newRow("page deleted, existing file, Yes")
+        << "out.html"
+        << "file" << true << true << true << true << "old";
+    QTest::newRow("page deleted, new name") << "out.html"
+                                            << "" << true << true << false << true << "absent";
+}
+
+void TestSaving::savesPage()
+{
+    QFETCH(QString, target);
+    QFETCH(QString, existing);
+    QFETCH(bool, pageDeleted);
+    QFETCH(bool, replace);
+    QFETCH(bool, asked);
+    QFETCH(bool, fails);
+    QFETCH(QString, outcome);
+
+    QVERIFY(m_app->run({QStringLiteral("alpha"), QStringLiteral("beta")}));
+    const QByteArray page = readBytes(pagePath());
+    QVERIFY(page.contains("alpha"));
+
+    const QString path = m_dir->filePath(target);
+    if (existing == u"file") {
+        QVERIFY(writeBytes(path, OldBytes));
+    } else if (existing == u"folder") {
+        QVERIFY(QDir().mkpath(path));
+        QVERIFY(writeBytes(QDir(path).filePath(QStringLiteral("inner.txt")), OldBytes));
+    } else if (existing == u"parent file") {
+        QVERIFY(writeBytes(QFileInfo(path).path(), OldBytes));
+    }
+    if (pageDeleted)
+        QVERIFY(QFile::remove(pagePath()));
+    QStringList expectedEntries = folderEntries(m_dir->path());
+    if (outcome == u"page" && existing.isEmpty()) {
+        expectedEntries << target;
+        expectedEntries.sort();
+    }
+
+    m_app->dialog.answers = {{path, -1}};
+    m_app->messages.answers = {replace};
+    QVERIFY(m_app->save());
+    QCOMPARE(m_app->dialog.requests.size(), 1);
+
+    const QList<ScriptedMessageBoxes::Shown> &shown = m_app->messages.shown;
+    QCOMPARE(shown.size(), int(asked) + int(fails));
+    if (asked) {
+        QVERIFY(shown.first().question);
+        QCOMPARE(shown.first().title, ReplaceTitle);
+        QCOMPARE(shown.first().text, ReplaceText);
+    }
+    if (fails) {
+        QVERIFY(!shown.last().question);
+        QCOMPARE(shown.last().title, QStringLiteral("Error"));
+        const QString start =
+            QStringLiteral("The page was not saved to %1").arg(QDir::toNativeSeparators(path));
+        QVERIFY2(shown.last().text.startsWith(start), qPrintable(shown.last().text));
+    }
+
+    // No file of its own is left beside the target, whatever happened.
+    QCOMPARE(folderEntries(m_dir->path()), expectedEntries);
+    const QFileInfo info(path);
+    if (outcome == u"page") {
+        QCOMPARE(readBytes(path), page);
+    } else if (outcome == u"old") {
+        QCOMPARE(readBytes(path), OldBytes);
+    } else if (outcome == u"absent") {
+        QVERIFY(!info.exists());
+        if (existing == u"parent file")
+            QCOMPARE(readBytes(info.path()), OldBytes);
+        else
+            QVERIFY(!info.dir().exists() || info.dir() == QDir(m_dir->path()));
+    } else {
+        QVERIFY(info.isDir());
+        QCOMPARE(folderEntries(path), QStringList{"inner.txt"});
+        QCOMPARE(readBytes(QDir(path).filePath(QStringLiteral("inner.txt"))), OldBytes);
+    }
+}
+
+void TestSaving::secondSaveUnderOneNameAsks()
+{
+    const QString path = m_dir->filePath(QStringLiteral("twice.html"));
+
+    QVERIFY(m_app->run({QStringLiteral("first")}));
+    m_app->dialog.answers = {{path, -1}};
+    QVERIFY(m_app->save());
+    QCOMPARE(m_app->messages.shown.size(), 0);
+    QCOMPARE(readBytes(path), readBytes(pagePath()));
+
+    QVERIFY(m_app->run({QStringLiteral("second")}));
+    const QByteArray secondPage = readBytes(pagePath());
+    QVERIFY(secondPage.contains("second"));
+    m_app->dialog.answers = {{path, -1}};
+    m_app->messages.answers = {true};
+    QVERIFY(m_app->save());
+    QCOMPARE(m_app->messages.shown.size(), 1);
+    QCOMPARE(m_app->messages.shown.first().title, ReplaceTitle);
+    QCOMPARE(m_app->messages.shown.first().text, ReplaceText);
+    QCOMPARE(readBytes(path), secondPage);
+}
+
+QUENVAR_GUI_TEST_MAIN(TestSaving)
+#include "tst_files_saving.moc"

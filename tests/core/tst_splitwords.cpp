@@ -45,6 +45,8 @@ private Q_SLOTS:
     void split();
     void matchesReferenceScan_data();
     void matchesReferenceScan();
+    void piecesMatchReferenceScan_data() { matchesReferenceScan_data(); }
+    void piecesMatchReferenceScan();
     void emptyCustomDivider_data();
     void emptyCustomDivider();
     void secondSplitReplacesList();
@@ -139,6 +141,40 @@ void TestSplitWords::matchesReferenceScan()
         if (actual != expected) {
             qWarning() << "text" << text << "gave" << actual << "instead of" << expected;
             QFAIL("split differs from the reference scan");
+        }
+    }
+}
+
+void TestSplitWords::piecesMatchReferenceScan()
+{
+    QFETCH(QString, divider);
+    QFETCH(DividerChoice, choice);
+
+    // A text fed a piece at a time, cut anywhere (inside a divider too), splits as a whole.
+    QRandomGenerator random(1214);
+    const QString alphabet = QStringLiteral("ab \r\n");
+    for (int round = 0; round < 2000; ++round) {
+        QString text;
+        const int length = random.bounded(16);
+        for (int i = 0; i < length; ++i)
+            text.append(alphabet[random.bounded(alphabet.size())]);
+        QStringList actual;
+        const auto collect = [&actual](QStringView word) {
+            actual.append(word.toString());
+            return true;
+        };
+        WordScanner scanner(divider, choice);
+        qsizetype at = 0;
+        while (at < text.size()) {
+            const qsizetype size = random.bounded(int(text.size() - at) + 1);
+            scanner.feed(QStringView(text).sliced(at, size), collect);
+            at += size;
+        }
+        scanner.finish({}, collect);
+        const QStringList expected = referenceSplit(text, divider, choice);
+        if (actual != expected) {
+            qWarning() << "text" << text << "gave" << actual << "instead of" << expected;
+            QFAIL("split in pieces differs from the reference scan");
         }
     }
 }

@@ -1,0 +1,100 @@
+#include "core/systemtext.h"
+#include "core/wordsource.h"
+
+#include <QRandomGenerator>
+#include <QTest>
+
+using namespace Quenvar;
+
+Q_DECLARE_METATYPE(Quenvar::DividerChoice)
+
+namespace {
+
+QStringList wordsOf(const WordSource &source)
+{
+    QStringList words;
+    source.forEachWord([&words](QStringView word) {
+        words.append(word.toString());
+        return true;
+    });
+    return words;
+}
+
+// Large enough to be decoded in many pieces, with every kind of line break, multi-byte
+// characters and dividers falling across the cuts.
+QByteArray randomText(quint32 seed, qsizetype size)
+{
+    QRandomGenerator random(seed);
+    const QList<QByteArray> parts = {
+        "a",  "b",   " ", "\r\n", "\n", "\r", "\xc3\xa4", "\xe2\x86\x92", "\xf0\x9f\x8d\x8e",
+        ";;", "word"};
+    QByteArray text;
+    while (text.size() < size)
+        text += parts[random.bounded(int(parts.size()))];
+    return text;
+}
+
+} // namespace
+
+// A file's bytes split while they are decoded give the words of the whole decoded text.
+class TestWordSource : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void encodedMatchesDecoded_data();
+    void encodedMatchesDecoded();
+    void invalidBytesGiveNoWords();
+};
+
+void TestWordSource::encodedMatchesDecoded_data()
+{
+    QTest::addColumn<QString>("divider");
+    QTest::addColumn<DividerChoice>("choice");
+
+    QTest::newRow("enter") << "\r\n" << DividerChoice::Enter;
+    QTest::newRow("space") << " " << DividerChoice::Space;
+    QTest::newRow("two semicolons") << ";;" << DividerChoice::Another;
+    QTest::newRow("line break inside divider") << "\r\nb" << DividerChoice::Another;
+    QTest::newRow("two line breaks") << "\r\n\r\n" << DividerChoice::Another;
+    QTest::newRow("non-ASCII divider") << QStringLiteral("ä") << DividerChoice::Another;
+    QTest::newRow("empty divider") << "" << DividerChoice::Another;
+}
+
+void TestWordSource::encodedMatchesDecoded()
+{
+    QFETCH(QString, divider);
+    QFETCH(DividerChoice, choice);
+
+    for (quint32 seed : {1u, 2u, 3u}) {
+        const QByteArray bytes = randomText(seed, 600 * 1024);
+        QString decoded;
+        QVERIFY(decodeSystemText(bytes, decoded));
+        const QString text = withTextBoxLineBreaks(decoded);
+
+        QString joined;
+        QVERIFY(decodeTextBoxPieces(bytes, [&joined](QStringView piece) {
+            joined.append(piece);
+            return true;
+        }));
+        QCOMPARE(joined, text);
+
+        const EncodedTextWordSource encoded(bytes, divider, choice);
+        QVERIFY(encoded.isValid());
+        QCOMPARE(encoded.isAscii(), false);
+        QCOMPARE(wordsOf(encoded), wordsOf(TextWordSource(text, divider, choice)));
+    }
+}
+
+void TestWordSource::invalidBytesGiveNoWords()
+{
+    QByteArray bytes = randomText(4, 300 * 1024);
+    bytes.append("\xff");
+    bytes.append(randomText(5, 1024));
+    const EncodedTextWordSource encoded(bytes, u"\r\n", DividerChoice::Enter);
+    QVERIFY(!encoded.isValid());
+    QVERIFY(wordsOf(encoded).isEmpty());
+}
+
+QTEST_APPLESS_MAIN(TestWordSource)
+#include "tst_wordsource.moc"

@@ -108,6 +108,13 @@ bool decodeTextBoxPieces(QByteArrayView bytes, const std::function<bool(QStringV
     return true;
 }
 
+bool isSystemText(QByteArrayView bytes)
+{
+    if (systemEncodingIsUtf8())
+        return bytes.isValidUtf8();
+    return decodeTextBoxPieces(bytes, [](QStringView) { return true; });
+}
+
 QString withTextBoxLineBreaks(QString text)
 {
     if (hasOnlyCrLfBreaks(text))

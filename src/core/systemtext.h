@@ -19,6 +19,10 @@ bool decodeSystemText(QByteArrayView bytes, QString &text);
 // handing on the pieces before the fault.
 bool decodeTextBoxPieces(QByteArrayView bytes, const std::function<bool(QStringView)> &visit);
 
+// Whether decodeSystemText accepts bytes. Where the system encoding is UTF-8 the bytes are only
+// checked, which is much quicker than decoding them.
+bool isSystemText(QByteArrayView bytes);
+
 // The text with every line break (CR LF, a lone LF, a lone CR) given as CR LF, as a text box of
 // several lines hands its text on.
 QString withTextBoxLineBreaks(QString text);

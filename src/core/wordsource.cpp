@@ -4,20 +4,44 @@
 
 namespace Quenvar {
 
-bool isAsciiText(QStringView text)
+namespace {
+
+template<typename Char>
+bool isAscii(const Char *data, qsizetype size)
 {
     // Or-ing whole blocks lets the compiler vectorise; the early exit is per block.
     constexpr qsizetype Block = 4096;
-    const char16_t *data = text.utf16();
-    for (qsizetype start = 0; start < text.size(); start += Block) {
-        const qsizetype end = qMin(text.size(), start + Block);
-        char16_t bits = 0;
+    for (qsizetype start = 0; start < size; start += Block) {
+        const qsizetype end = qMin(size, start + Block);
+        Char bits = 0;
         for (qsizetype i = start; i < end; ++i)
             bits |= data[i];
         if (bits >= 0x80)
             return false;
     }
     return true;
+}
+
+// Whether the decoded text of valid bytes is all ASCII. ASCII bytes are ASCII text in every
+// system encoding; other bytes are decoded until a piece shows a character outside ASCII (they
+// may be only a byte-order mark, which is not text).
+bool decodesToAscii(QByteArrayView bytes)
+{
+    if (isAscii(reinterpret_cast<const uchar *>(bytes.data()), bytes.size()))
+        return true;
+    bool ascii = true;
+    decodeTextBoxPieces(bytes, [&ascii](QStringView piece) {
+        ascii = isAsciiText(piece);
+        return ascii;
+    });
+    return ascii;
+}
+
+} // namespace
+
+bool isAsciiText(QStringView text)
+{
+    return isAscii(text.utf16(), text.size());
 }
 
 void WordListSource::forEachWord(const Visitor &visit) const
@@ -50,15 +74,10 @@ EncodedTextWordSource::EncodedTextWordSource(QByteArrayView bytes, QStringView d
     : m_bytes(bytes)
     , m_divider(divider)
     , m_choice(choice)
-{
+    , m_valid(isSystemText(bytes))
     // Items are pieces of the text and of the divider.
-    bool ascii = isAsciiText(divider);
-    m_valid = decodeTextBoxPieces(bytes, [&ascii](QStringView piece) {
-        ascii = ascii && isAsciiText(piece);
-        return true;
-    });
-    m_ascii = ascii;
-}
+    , m_ascii(m_valid && isAsciiText(divider) && decodesToAscii(bytes))
+{}
 
 void EncodedTextWordSource::forEachWord(const Visitor &visit) const
 {

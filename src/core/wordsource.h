@@ -60,7 +60,7 @@ private:
 class EncodedTextWordSource final : public WordSource
 {
 public:
-    // Decodes the bytes once to check them.
+    // Checks the bytes, which are not copied.
     EncodedTextWordSource(QByteArrayView bytes, QStringView divider, DividerChoice choice);
     // Whether the bytes are valid text in the system encoding; only then are there words.
     bool isValid() const { return m_valid; }
@@ -71,8 +71,8 @@ private:
     QByteArrayView m_bytes;
     QStringView m_divider;
     DividerChoice m_choice;
-    bool m_valid = false;
-    bool m_ascii = false;
+    bool m_valid;
+    bool m_ascii;
 };
 
 bool isAsciiText(QStringView text);

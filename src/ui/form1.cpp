@@ -59,6 +59,17 @@ QPushButton *makeButton(QWidget *parent, const QString &name, const QString &cap
     return button;
 }
 
+// A text box of several lines whose lines wrap; Tab moves on instead of inserting a tab.
+QPlainTextEdit *makeTextBox(QWidget *parent, const QString &name, QRect geometry,
+                            Qt::ScrollBarPolicy verticalScrollBar)
+{
+    auto *box = makeControl<QPlainTextEdit>(parent, name, geometry);
+    box->setVerticalScrollBarPolicy(verticalScrollBar);
+    box->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    box->setTabChangesFocus(true);
+    return box;
+}
+
 QComboBox *makeCombo(QWidget *parent, const QString &name,
                      std::initializer_list<const char *> items, QRect geometry)
 {
@@ -172,11 +183,8 @@ void Form1::createControls()
 
     Label1[0] = makeControl<QLabel>(client, indexed("Label1", 0), QStringLiteral("Text:"),
                                     twipsRect(120, 480, 615, 255));
-    Text1 = makeControl<QPlainTextEdit>(client, QStringLiteral("Text1"),
-                                        twipsRect(120, 720, 5655, 1215));
-    Text1->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    Text1->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    Text1->setTabChangesFocus(true);
+    Text1 = makeTextBox(client, QStringLiteral("Text1"), twipsRect(120, 720, 5655, 1215),
+                        Qt::ScrollBarAlwaysOn);
 
     Frame1[2] =
         makeControl<QGroupBox>(client, indexed("Frame1", 2), twipsRect(5880, 720, 1815, 1215));
@@ -224,11 +232,8 @@ void Form1::createControls()
                                            twipsRect(960, 360, 735, 255));
     Command2 = makeButton(pattern, QStringLiteral("Command2"), QStringLiteral("Change"),
                           twipsRect(4560, 360, 855, 255));
-    Text4 = makeControl<QPlainTextEdit>(pattern, QStringLiteral("Text4"),
-                                        twipsRect(120, 720, 5415, 795));
-    Text4->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    Text4->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    Text4->setTabChangesFocus(true);
+    Text4 = makeTextBox(pattern, QStringLiteral("Text4"), twipsRect(120, 720, 5415, 795),
+                        Qt::ScrollBarAlwaysOff);
     Option2[0]->setChecked(true);
     Command2->setEnabled(false);
     Text4->setEnabled(false);

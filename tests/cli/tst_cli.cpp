@@ -3,16 +3,9 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-namespace {
+#include "pageframe.h"
 
-const QByteArray Header = "<!-- Quenvar v.1.0 beta -->\r\n"
-                          "<!-- Made with Quenvar -->\r\n"
-                          "<html>\r\n"
-                          "<head>\r\n"
-                          "<title>Quenvar</title>\r\n"
-                          "</head>\r\n"
-                          "<body>\r\n";
-const QByteArray Footer = "</body>\r\n</html>\r\n";
+namespace {
 
 struct CliRun
 {
@@ -134,7 +127,7 @@ void TestCli::page()
     const CliRun result = run(arguments, input);
     QCOMPARE(result.err, QByteArray());
     QCOMPARE(result.exitCode, 0);
-    QCOMPARE(result.out, Header + entries + Footer);
+    QCOMPARE(result.out, PageHeader + entries + PageFooter);
 }
 
 void TestCli::readsFileAndPatternFile()
@@ -144,8 +137,8 @@ void TestCli::readsFileAndPatternFile()
     const QString pattern = writeFile("pattern.html", "<p>\n*href*</p>");
     const CliRun result = run({"--pattern-file", pattern, text});
     QCOMPARE(result.exitCode, 0);
-    QCOMPARE(result.out,
-             "\xEF\xBB\xBF" + Header + "<p>\r\n<a href=\"груша.html\">груша</a></p>\r\n" + Footer);
+    QCOMPARE(result.out, "\xEF\xBB\xBF" + PageHeader
+                             + "<p>\r\n<a href=\"груша.html\">груша</a></p>\r\n" + PageFooter);
 }
 
 void TestCli::outputFile()
@@ -157,7 +150,7 @@ void TestCli::outputFile()
     QCOMPARE(result.out, QByteArray());
     QFile file(output);
     QVERIFY(file.open(QIODevice::ReadOnly));
-    QCOMPARE(file.readAll(), Header + "<a href=\"a.html\">a</a>\r\n<br>\r\n" + Footer);
+    QCOMPARE(file.readAll(), PageHeader + "<a href=\"a.html\">a</a>\r\n<br>\r\n" + PageFooter);
 }
 
 void TestCli::failedRunKeepsOutputFile()
@@ -271,9 +264,9 @@ void TestCli::largeInput()
     QVERIFY(file.open(QIODevice::ReadOnly));
     const QByteArray page = file.readAll();
     QCOMPARE(page.count("<br>\r\n"), entries);
-    QVERIFY(page.startsWith(Header));
-    QVERIFY(page.endsWith(lastEntry.endsWith("</a>") ? lastEntry + "\r\n<br>\r\n" + Footer
-                                                     : page.right(Footer.size())));
+    QVERIFY(page.startsWith(PageHeader));
+    QVERIFY(page.endsWith(lastEntry.endsWith("</a>") ? lastEntry + "\r\n<br>\r\n" + PageFooter
+                                                     : page.right(PageFooter.size())));
     QVERIFY(page.contains(lastEntry));
 }
 

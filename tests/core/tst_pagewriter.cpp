@@ -5,20 +5,14 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include "pageframe.h"
+
 using namespace Quenvar;
 
 Q_DECLARE_METATYPE(Quenvar::PageSettings)
 
 namespace {
 
-const QByteArray Header = "<!-- Quenvar v.1.0 beta -->\r\n"
-                          "<!-- Made with Quenvar -->\r\n"
-                          "<html>\r\n"
-                          "<head>\r\n"
-                          "<title>Quenvar</title>\r\n"
-                          "</head>\r\n"
-                          "<body>\r\n";
-const QByteArray Footer = "</body>\r\n</html>\r\n";
 const QByteArray Bom = "\xEF\xBB\xBF";
 
 // Records the hand-off requests in order.
@@ -82,51 +76,52 @@ void TestPageWriter::page_data()
 
     QTest::newRow("list mode, two words")
         << applePlum << fruit
-        << Header
+        << PageHeader
                + "<a href=\"fruit/Apple.html\">Apple</a>\r\n<br>\r\n"
                  "<a href=\"fruit/plum.html\">plum</a>\r\n<br>\r\n"
-               + Footer;
+               + PageFooter;
 
     PageSettings pattern = fruit;
     pattern.UsePattern = true;
     pattern.Pattern = QStringLiteral("<li>*href*</li>");
     QTest::newRow("pattern mode, two words")
         << applePlum << pattern
-        << Header
+        << PageHeader
                + "<li><a href=\"fruit/Apple.html\">Apple</a></li>\r\n"
                  "<li><a href=\"fruit/plum.html\">plum</a></li>\r\n"
-               + Footer;
+               + PageFooter;
 
     PageSettings twoLinePattern = fruit;
     twoLinePattern.UsePattern = true;
     twoLinePattern.Pattern = QStringLiteral("<p>*href*\r\n</p>");
     QTest::newRow("pattern with a line break spans two file lines")
         << QStringList{"a"} << twoLinePattern
-        << Header + "<p><a href=\"fruit/a.html\">a</a>\r\n</p>\r\n" + Footer;
+        << PageHeader + "<p><a href=\"fruit/a.html\">a</a>\r\n</p>\r\n" + PageFooter;
 
-    QTest::newRow("empty list gives the frame") << QStringList{} << fruit << Header + Footer;
+    QTest::newRow("empty list gives the frame")
+        << QStringList{} << fruit << PageHeader + PageFooter;
     QTest::newRow("all words skipped gives the frame")
-        << QStringList{"", "?*", ""} << fruit << Header + Footer;
+        << QStringList{"", "?*", ""} << fruit << PageHeader + PageFooter;
 
     QTest::newRow("non-ASCII page starts with a byte-order mark")
         << QStringList{QStringLiteral("äpfel")} << PageSettings()
-        << Bom + Header + "<a href=\"äpfel.html\">äpfel</a>\r\n<br>\r\n" + Footer;
+        << Bom + PageHeader + "<a href=\"äpfel.html\">äpfel</a>\r\n<br>\r\n" + PageFooter;
 
     PageSettings nonAsciiPath;
     nonAsciiPath.LinkPath = QStringLiteral("früchte/");
     QTest::newRow("non-ASCII setting never written gives no mark")
-        << QStringList{""} << nonAsciiPath << Header + Footer;
+        << QStringList{""} << nonAsciiPath << PageHeader + PageFooter;
 
     PageSettings upper;
     upper.WordCase = CaseChoice::Upper;
     upper.LinkCase = CaseChoice::Upper;
     QTest::newRow("case mapping out of non-ASCII gives no mark")
         << QStringList{QStringLiteral("\u017f")} << upper // long s uppercases to S
-        << Header + "<a href=\"S.HTML\">S</a>\r\n<br>\r\n" + Footer;
+        << PageHeader + "<a href=\"S.HTML\">S</a>\r\n<br>\r\n" + PageFooter;
 
     QTest::newRow("NUL characters are written as they are")
         << QStringList{QString(QChar(0))} << PageSettings()
-        << Header + QByteArray("<a href=\"\0.html\">\0</a>\r\n<br>\r\n", 30) + Footer;
+        << PageHeader + QByteArray("<a href=\"\0.html\">\0</a>\r\n<br>\r\n", 30) + PageFooter;
 }
 
 void TestPageWriter::page()
@@ -157,7 +152,7 @@ void TestPageWriter::secondPageReplacesFirst()
     RecordingViewer viewer;
     QVERIFY(MakePage({"first", "second", "third"}, PageSettings(), path, viewer).ok());
     QVERIFY(MakePage({"b"}, PageSettings(), path, viewer).ok());
-    QCOMPARE(readAll(path), Header + "<a href=\"b.html\">b</a>\r\n<br>\r\n" + Footer);
+    QCOMPARE(readAll(path), PageHeader + "<a href=\"b.html\">b</a>\r\n<br>\r\n" + PageFooter);
 }
 
 void TestPageWriter::unwritablePath_data()

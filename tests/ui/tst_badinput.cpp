@@ -1,6 +1,6 @@
 #include "files/filechooser.h"
 #include "guitestmain.h"
-#include "scripteddialogs.h"
+#include "mainwindowfixture.h"
 #include "ui/form1.h"
 #include "ui/form2.h"
 
@@ -27,42 +27,27 @@ private Q_SLOTS:
     void saveToUnwritableTarget();
 
 private:
-    QString writeFile(const QString &name, const QByteArray &bytes);
-    QPlainTextEdit *text1() { return m_form->findChild<QPlainTextEdit *>(QStringLiteral("Text1")); }
-    void run() { m_form->findChild<QPushButton *>(QStringLiteral("Command1"))->click(); }
+    QString writeFile(const QString &name, const QByteArray &bytes)
+    {
+        return m_->writeFile(name, bytes);
+    }
+    QPlainTextEdit *text1()
+    {
+        return m_->form->findChild<QPlainTextEdit *>(QStringLiteral("Text1"));
+    }
+    void run() { m_->form->findChild<QPushButton *>(QStringLiteral("Command1"))->click(); }
 
-    std::unique_ptr<QTemporaryDir> m_dir;
-    std::unique_ptr<ScriptedFileDialog> m_fileDialog;
-    std::unique_ptr<ScriptedMessageBoxes> m_messages;
-    std::unique_ptr<FileDialogRecord> m_record;
-    std::unique_ptr<FileChooser> m_chooser;
-    std::unique_ptr<Form1> m_form;
+    std::unique_ptr<MainWindowFixture> m_;
 };
 
 void TestBadInput::init()
 {
-    m_dir = std::make_unique<QTemporaryDir>();
-    m_fileDialog = std::make_unique<ScriptedFileDialog>();
-    m_messages = std::make_unique<ScriptedMessageBoxes>();
-    m_record = std::make_unique<FileDialogRecord>();
-    m_chooser = std::make_unique<FileChooser>(*m_record, *m_fileDialog);
-    m_form = std::make_unique<Form1>(*m_chooser, *m_messages,
-                                     m_dir->filePath(QStringLiteral("temp.html")));
-    m_form->show();
+    m_ = std::make_unique<MainWindowFixture>();
 }
 
 void TestBadInput::cleanup()
 {
-    m_form.reset();
-}
-
-QString TestBadInput::writeFile(const QString &name, const QByteArray &bytes)
-{
-    const QString path = m_dir->filePath(name);
-    QFile file(path);
-    if (file.open(QIODevice::WriteOnly))
-        file.write(bytes);
-    return path;
+    m_.reset();
 }
 
 void TestBadInput::load_data()
@@ -99,24 +84,24 @@ void TestBadInput::load()
     QFETCH(QStringList, words);
     QFETCH(QString, message);
 
-    QVERIFY(QDir(m_dir->path()).mkdir(QStringLiteral("folder")));
+    QVERIFY(QDir(m_->dir.path()).mkdir(QStringLiteral("folder")));
     if (!name.contains(u'/') && name != u"folder")
         writeFile(name, bytes);
     text1()->setPlainText(QStringLiteral("before"));
-    m_fileDialog->answers.append({m_dir->filePath(name)});
-    m_form->findChild<QAction *>(QStringLiteral("mnuLoad"))->trigger();
+    m_->fileDialog.answers.append({m_->dir.filePath(name)});
+    m_->form->findChild<QAction *>(QStringLiteral("mnuLoad"))->trigger();
 
     if (message.isEmpty()) {
-        QVERIFY(m_messages->shown.isEmpty());
+        QVERIFY(m_->messages.shown.isEmpty());
     } else {
-        QCOMPARE(m_messages->shown.size(), 1);
-        QCOMPARE(m_messages->shown.front().title, QStringLiteral("Error"));
-        QVERIFY2(m_messages->shown.front().text.contains(message),
-                 qPrintable(m_messages->shown.front().text));
+        QCOMPARE(m_->messages.shown.size(), 1);
+        QCOMPARE(m_->messages.shown.front().title, QStringLiteral("Error"));
+        QVERIFY2(m_->messages.shown.front().text.contains(message),
+                 qPrintable(m_->messages.shown.front().text));
     }
     run();
-    QCOMPARE(m_form->words(), words.isEmpty() ? QStringList{"before"} : words);
-    QFile page(m_dir->filePath(QStringLiteral("temp.html")));
+    QCOMPARE(m_->form->words(), words.isEmpty() ? QStringList{"before"} : words);
+    QFile page(m_->dir.filePath(QStringLiteral("temp.html")));
     QVERIFY(page.open(QIODevice::ReadOnly));
     QVERIFY(page.readAll().endsWith("</body>\r\n</html>\r\n"));
 }
@@ -127,13 +112,13 @@ void TestBadInput::millionWordsRun()
     bytes.reserve(8 * 1000 * 1000);
     for (int i = 0; i < 1000000; ++i)
         bytes += "w" + QByteArray::number(i) + "\n";
-    m_fileDialog->answers.append({writeFile(QStringLiteral("million.txt"), bytes)});
-    m_form->findChild<QAction *>(QStringLiteral("mnuLoad"))->trigger();
-    QVERIFY(m_messages->shown.isEmpty());
+    m_->fileDialog.answers.append({writeFile(QStringLiteral("million.txt"), bytes)});
+    m_->form->findChild<QAction *>(QStringLiteral("mnuLoad"))->trigger();
+    QVERIFY(m_->messages.shown.isEmpty());
     run();
-    QCOMPARE(m_form->words().size(), 1000001); // the final line break closes an empty word
-    QCOMPARE(m_form->words().at(999999), QStringLiteral("w999999"));
-    QFile page(m_dir->filePath(QStringLiteral("temp.html")));
+    QCOMPARE(m_->form->words().size(), 1000001); // the final line break closes an empty word
+    QCOMPARE(m_->form->words().at(999999), QStringLiteral("w999999"));
+    QFile page(m_->dir.filePath(QStringLiteral("temp.html")));
     QVERIFY(page.open(QIODevice::ReadOnly));
     const QByteArray written = page.readAll();
     QCOMPARE(written.count("<br>"), 1000000);
@@ -145,15 +130,15 @@ void TestBadInput::saveToUnwritableTarget()
 {
     text1()->setPlainText(QStringLiteral("a"));
     run();
-    Form2 *form2 = m_form->resultWindow().window();
+    Form2 *form2 = m_->form->resultWindow().window();
     QVERIFY(form2);
     // A path through a file cannot be written, whoever runs the test.
     const QByteArray old = "an existing file";
     const QString file = writeFile(QStringLiteral("file"), old);
-    m_fileDialog->answers.append({file + QStringLiteral("/page.html")});
+    m_->fileDialog.answers.append({file + QStringLiteral("/page.html")});
     form2->findChild<QAction *>(QStringLiteral("mnuSave"))->trigger();
-    QCOMPARE(m_messages->shown.size(), 1);
-    QCOMPARE(m_messages->shown.front().title, QStringLiteral("Error"));
+    QCOMPARE(m_->messages.shown.size(), 1);
+    QCOMPARE(m_->messages.shown.front().title, QStringLiteral("Error"));
     QFile kept(file);
     QVERIFY(kept.open(QIODevice::ReadOnly));
     QCOMPARE(kept.readAll(), old);

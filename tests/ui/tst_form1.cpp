@@ -1,7 +1,7 @@
 #include "core/splitwords.h"
 #include "files/filechooser.h"
 #include "guitestmain.h"
-#include "scripteddialogs.h"
+#include "mainwindowfixture.h"
 #include "ui/form1.h"
 #include "ui/form2.h"
 
@@ -77,7 +77,7 @@ private:
     template<typename T>
     T *child(const char *name)
     {
-        T *widget = m_form->findChild<T *>(QLatin1StringView(name));
+        T *widget = m_->form->findChild<T *>(QLatin1StringView(name));
         if (!widget)
             qWarning("no child named %s", name);
         return widget;
@@ -85,34 +85,22 @@ private:
     QAction *action(const char *name) { return child<QAction>(name); }
     void typeText(const QString &text);
     void clickRun();
-    Form2 *resultWindow() { return m_form->resultWindow().window(); }
-    QString pagePath() const { return m_dir->filePath(QStringLiteral("temp.html")); }
+    Form2 *resultWindow() { return m_->form->resultWindow().window(); }
+    QString pagePath() const { return m_->pagePath(); }
 
-    std::unique_ptr<QTemporaryDir> m_dir;
-    std::unique_ptr<ScriptedFileDialog> m_fileDialog;
-    std::unique_ptr<ScriptedMessageBoxes> m_messages;
-    std::unique_ptr<FileDialogRecord> m_record;
-    std::unique_ptr<FileChooser> m_chooser;
-    std::unique_ptr<Form1> m_form;
+    std::unique_ptr<MainWindowFixture> m_;
 };
 
 void TestForm1::init()
 {
-    m_dir = std::make_unique<QTemporaryDir>();
-    m_fileDialog = std::make_unique<ScriptedFileDialog>();
-    m_messages = std::make_unique<ScriptedMessageBoxes>();
-    m_record = std::make_unique<FileDialogRecord>();
-    m_chooser = std::make_unique<FileChooser>(*m_record, *m_fileDialog);
-    m_form = std::make_unique<Form1>(*m_chooser, *m_messages, pagePath());
-    m_form->show();
-    m_form->activateWindow();
-    QVERIFY(QTest::qWaitForWindowActive(m_form.get()));
+    m_ = std::make_unique<MainWindowFixture>();
+    m_->form->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(m_->form.get()));
 }
 
 void TestForm1::cleanup()
 {
-    m_form.reset();
-    m_chooser.reset();
+    m_.reset();
 }
 
 void TestForm1::typeText(const QString &text)
@@ -186,7 +174,7 @@ void TestForm1::startState()
     QFETCH(bool, checked);
     QFETCH(QRect, geometry);
 
-    QWidget *widget = m_form->findChild<QWidget *>(name);
+    QWidget *widget = m_->form->findChild<QWidget *>(name);
     QVERIFY(widget);
     QString text;
     if (auto *button = qobject_cast<QAbstractButton *>(widget)) {
@@ -218,15 +206,15 @@ void TestForm1::startState()
 
 void TestForm1::windowShape()
 {
-    QCOMPARE(m_form->windowTitle(), QStringLiteral("Quenvar v.1.0-beta"));
-    QCOMPARE(m_form->centralWidget()->size(), QSize(522, 346));
-    QCOMPARE(m_form->minimumSize(), m_form->maximumSize());
-    QVERIFY(!(m_form->windowFlags() & Qt::WindowMaximizeButtonHint));
-    QVERIFY(m_form->windowFlags() & Qt::WindowMinimizeButtonHint);
+    QCOMPARE(m_->form->windowTitle(), QStringLiteral("Quenvar v.1.0-beta"));
+    QCOMPARE(m_->form->centralWidget()->size(), QSize(522, 346));
+    QCOMPARE(m_->form->minimumSize(), m_->form->maximumSize());
+    QVERIFY(!(m_->form->windowFlags() & Qt::WindowMaximizeButtonHint));
+    QVERIFY(m_->form->windowFlags() & Qt::WindowMinimizeButtonHint);
     QCOMPARE(QApplication::focusWidget(), child<QPlainTextEdit>("Text1"));
 
     QStringList menu;
-    for (QAction *entry : m_form->menuBar()->actions()) {
+    for (QAction *entry : m_->form->menuBar()->actions()) {
         QVERIFY(!entry->menu());
         QVERIFY(entry->shortcut().isEmpty());
         menu << entry->text() + (entry->isEnabled() ? QString() : QStringLiteral(" (grey)"));
@@ -358,9 +346,9 @@ void TestForm1::runWritesCliPage()
 
     typeText(typed);
     for (const QString &name : clicks)
-        QTest::mouseClick(m_form->findChild<QAbstractButton *>(name), Qt::LeftButton);
+        QTest::mouseClick(m_->form->findChild<QAbstractButton *>(name), Qt::LeftButton);
     for (qsizetype i = 0; i + 1 < settings.size(); i += 2) {
-        QWidget *widget = m_form->findChild<QWidget *>(settings[i]);
+        QWidget *widget = m_->form->findChild<QWidget *>(settings[i]);
         widget->setFocus();
         if (auto *combo = qobject_cast<QComboBox *>(widget))
             combo->clearEditText();
@@ -375,7 +363,7 @@ void TestForm1::runWritesCliPage()
         }
     }
     clickRun();
-    QCOMPARE(m_form->words(), words);
+    QCOMPARE(m_->form->words(), words);
     const QByteArray page = readAll(pagePath());
     QVERIFY(page.endsWith("</html>\r\n"));
 
@@ -399,7 +387,7 @@ void TestForm1::runShowsPage()
     QCOMPARE(form2->windowTitle(), QStringLiteral("Resultat"));
     QTRY_COMPARE(form2->webView()->url(), QUrl::fromLocalFile(pagePath()));
     QTRY_COMPARE_WITH_TIMEOUT(shownText(*form2->webView()), QStringLiteral("äpfel\nplum"), 20000);
-    QVERIFY(m_form->isEnabled());
+    QVERIFY(m_->form->isEnabled());
 }
 
 void TestForm1::twoRunsOneWindow()
@@ -476,16 +464,16 @@ void TestForm1::sizingRule()
 
 void TestForm1::failedRunSaysSo()
 {
-    QFile file(m_dir->filePath(QStringLiteral("file")));
+    QFile file(m_->dir.filePath(QStringLiteral("file")));
     QVERIFY(file.open(QIODevice::WriteOnly));
     file.close();
-    const QString badPath = m_dir->filePath(QStringLiteral("file/temp.html"));
-    Form1 form(*m_chooser, *m_messages, badPath);
+    const QString badPath = m_->dir.filePath(QStringLiteral("file/temp.html"));
+    Form1 form(m_->chooser, m_->messages, badPath);
     form.show();
     QTest::mouseClick(form.findChild<QPushButton *>(QStringLiteral("Command1")), Qt::LeftButton);
-    QCOMPARE(m_messages->shown.size(), 1);
-    QCOMPARE(m_messages->shown.front().title, QStringLiteral("Error"));
-    QVERIFY(m_messages->shown.front().text.contains(QDir::toNativeSeparators(badPath)));
+    QCOMPARE(m_->messages.shown.size(), 1);
+    QCOMPARE(m_->messages.shown.front().title, QStringLiteral("Error"));
+    QVERIFY(m_->messages.shown.front().text.contains(QDir::toNativeSeparators(badPath)));
     QVERIFY(!form.resultWindow().window());
 }
 
@@ -495,7 +483,7 @@ void TestForm1::closingKeepsResultWindow()
     clickRun();
     QPointer<Form2> form2 = resultWindow();
     QVERIFY(form2 && form2->isVisible());
-    QVERIFY(m_form->close());
+    QVERIFY(m_->form->close());
     QVERIFY(!QFile::exists(pagePath()));
     QVERIFY(form2 && form2->isVisible());
 }
@@ -512,11 +500,11 @@ void TestForm1::exitDeletesOnceAndClosesAll()
     QTRY_VERIFY(!form2 || !form2->isVisible());
     // No close handler ran: the main window was not asked to close, and a page written now
     // stays when the window goes.
-    QVERIFY(m_form->isVisible());
+    QVERIFY(m_->form->isVisible());
     QFile page(pagePath());
     QVERIFY(page.open(QIODevice::WriteOnly));
     page.close();
-    m_form.reset();
+    m_->form.reset();
     QVERIFY(QFile::exists(pagePath()));
 }
 
@@ -524,7 +512,7 @@ void TestForm1::aboutAndOk()
 {
     child<QRadioButton>("opWordReg(2)")->click();
     action("mnuAbout")->trigger();
-    QVERIFY(!m_form->isEnabled());
+    QVERIFY(!m_->form->isEnabled());
     QWidget *about = nullptr;
     for (QWidget *window : QApplication::topLevelWidgets()) {
         if (window->objectName() == u"Form3" && window->isVisible())
@@ -546,7 +534,7 @@ void TestForm1::aboutAndOk()
 
     QPointer<QWidget> guard = about;
     QTest::mouseClick(ok, Qt::LeftButton);
-    QVERIFY(m_form->isEnabled());
+    QVERIFY(m_->form->isEnabled());
     QTRY_VERIFY(!guard);
     QVERIFY(child<QRadioButton>("opWordReg(2)")->isChecked());
 }
@@ -554,7 +542,7 @@ void TestForm1::aboutAndOk()
 void TestForm1::aboutClosedAnotherWay()
 {
     action("mnuAbout")->trigger();
-    QVERIFY(!m_form->isEnabled());
+    QVERIFY(!m_->form->isEnabled());
     QPointer<QWidget> about;
     for (QWidget *window : QApplication::topLevelWidgets()) {
         if (window->objectName() == u"Form3" && window->isVisible())
@@ -562,7 +550,7 @@ void TestForm1::aboutClosedAnotherWay()
     }
     QVERIFY(about);
     about->close(); // as a keyboard close command or the task bar would
-    QVERIFY(m_form->isEnabled());
+    QVERIFY(m_->form->isEnabled());
     QTRY_VERIFY(!about);
 }
 

@@ -2,6 +2,7 @@
 
 #include "wordsource.h"
 
+#include <algorithm>
 #include <array>
 
 namespace Quenvar {
@@ -26,7 +27,27 @@ constexpr std::array<bool, 128> StrippedChars = strippedCharTable();
 
 bool isStripped(QChar c)
 {
-    return c.unicode() < 128 && StrippedChars[c.unicode()];
+    // No branch: the characters from DEL (127, which is kept) on all look up DEL.
+    return StrippedChars[qMin(c.unicode(), char16_t(127))];
+}
+
+// Copies item to to without the nine characters and returns the end of the copy. Most words hold
+// none of them: the copy is made whole while looking for them, and filtered only when one is found.
+QChar *copyFileNameChars(QStringView item, QChar *to)
+{
+    bool found = false;
+    for (qsizetype i = 0; i < item.size(); ++i) {
+        to[i] = item[i];
+        found |= isStripped(item[i]);
+    }
+    if (!found)
+        return to + item.size();
+    return std::remove_if(to, to + item.size(), isStripped);
+}
+
+QChar *copyText(QStringView text, QChar *to)
+{
+    return std::copy(text.begin(), text.end(), to);
 }
 
 // Appends the parts to out with a single size check: entries are short and many.
@@ -49,16 +70,8 @@ void appendParts(QString &out, const QStringView (&parts)[N])
 
 QString stripFileNameChars(QStringView item)
 {
-    QString result;
-    result.reserve(item.size());
-    qsizetype runStart = 0;
-    for (qsizetype i = 0; i < item.size(); ++i) {
-        if (isStripped(item[i])) {
-            result.append(item.sliced(runStart, i - runStart));
-            runStart = i + 1;
-        }
-    }
-    result.append(item.sliced(runStart));
+    QString result(item.size(), Qt::Uninitialized);
+    result.truncate(copyFileNameChars(item, result.data()) - result.constData());
     return result;
 }
 
@@ -93,28 +106,39 @@ QString EntryBuilder::convertCase(const QString &text, CaseChoice choice) const
 
 bool EntryBuilder::appendAnchor(QStringView item, QString &out, QStringView end) const
 {
-    // Removing characters from the word or from the link gives the same text: filter once.
-    const bool hasStripped =
-        m_settings.StripChars && std::any_of(item.begin(), item.end(), isStripped);
-    const QString stripped = hasStripped ? stripFileNameChars(item) : QString();
-    const QStringView base = hasStripped ? QStringView(stripped) : item;
+    if (m_settings.LinkCase == CaseChoice::Keep && m_settings.WordCase == CaseChoice::Keep)
+        return appendKeptAnchor(item, out, end);
 
-    const bool wordKept = m_settings.WordCase == CaseChoice::Keep;
-    const QString convertedWord =
-        wordKept ? QString() : convertCase(base.toString(), m_settings.WordCase);
-    const QStringView word = wordKept ? base : QStringView(convertedWord);
+    // Removing characters from the word or from the link gives the same text: filter once.
+    const QString base = m_settings.StripChars ? stripFileNameChars(item) : item.toString();
+    const QString word = convertCase(base, m_settings.WordCase);
     if (m_settings.SkipEmpty && word.isEmpty())
         return false;
+    // The case of the link covers the path and the file type too, as one string.
+    QString link;
+    appendParts(link, {m_linkStart, base, m_linkEnd});
+    appendParts(out, {u"<a href=", convertCase(link, m_settings.LinkCase), m_tagEnd, word, end});
+    return true;
+}
 
-    if (m_settings.LinkCase == CaseChoice::Keep) {
-        appendParts(out, {m_keptAnchorStart, base, m_keptAnchorMiddle, word, end});
-    } else {
-        // The case of the link covers the path and the file type too, as one string.
-        QString link;
-        appendParts(link, {m_linkStart, base, m_linkEnd});
-        appendParts(out,
-                    {u"<a href=", convertCase(link, m_settings.LinkCase), m_tagEnd, word, end});
+bool EntryBuilder::appendKeptAnchor(QStringView item, QString &out, QStringView end) const
+{
+    // The link's word and the visible word are the same text, at most as long as the item: it is
+    // filtered straight into the link and copied from there, with no string of its own.
+    const qsizetype start = out.size();
+    out.resize(start + m_keptAnchorStart.size() + m_keptAnchorMiddle.size() + 2 * item.size()
+               + end.size());
+    QChar *const wordStart = copyText(m_keptAnchorStart, out.data() + start);
+    QChar *const wordEnd =
+        m_settings.StripChars ? copyFileNameChars(item, wordStart) : copyText(item, wordStart);
+    if (m_settings.SkipEmpty && wordEnd == wordStart) {
+        out.truncate(start);
+        return false;
     }
+    QChar *last = copyText(m_keptAnchorMiddle, wordEnd);
+    last = std::copy(wordStart, wordEnd, last);
+    last = copyText(end, last);
+    out.truncate(last - out.constData());
     return true;
 }
 

@@ -29,6 +29,9 @@ private:
     // Appends the anchor element of item to out, closed by end ("</a>" and whatever follows it);
     // false, appending nothing, when the item is skipped.
     bool appendAnchor(QStringView item, QString &out, QStringView end) const;
+    // appendAnchor for a link and a word of kept case, the usual settings, where the word needs no
+    // string of its own.
+    bool appendKeptAnchor(QStringView item, QString &out, QStringView end) const;
     void appendPatternLine(QStringView anchor, QString &out) const;
     QString convertCase(const QString &text, CaseChoice choice) const;
 

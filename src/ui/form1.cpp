@@ -98,6 +98,36 @@ qsizetype longestLineLength(QStringView text)
     return longest;
 }
 
+// The free room to the right of a control: up to the next control on its line, or its frame.
+int roomToTheRight(const QWidget &widget)
+{
+    int right = widget.parentWidget()->width() - 2;
+    const QRect band(0, widget.y(), widget.parentWidget()->width(), widget.height());
+    for (const QObject *object : widget.parentWidget()->children()) {
+        const auto *sibling = qobject_cast<const QWidget *>(object);
+        if (sibling && sibling != &widget && sibling->x() > widget.x()
+            && sibling->geometry().intersects(band)) {
+            right = qMin(right, sibling->x() - 2);
+        }
+    }
+    return right - widget.x();
+}
+
+// Captions were measured for a font whose letters may be narrower than this platform's: a caption
+// that does not fit takes the free room to its right, and if that is not enough, smaller letters.
+void fitCaption(QWidget &widget)
+{
+    const int room = roomToTheRight(widget);
+    QFont font = widget.font();
+    while (widget.sizeHint().width() > room && font.pointSizeF() > 6.5) {
+        font.setPointSizeF(font.pointSizeF() - 0.25);
+        widget.setFont(font);
+    }
+    const int wanted = qMin(widget.sizeHint().width(), room);
+    if (wanted > widget.width())
+        widget.resize(wanted, widget.height());
+}
+
 int checkedIndex(const QRadioButton *const *buttons, int count)
 {
     for (int i = 0; i < count; ++i) {
@@ -271,18 +301,12 @@ void Form1::createControls()
 
 void Form1::fitCaptions()
 {
-    // Captions measured for another font may need a little more room than designed; they take it
-    // from the free space to their right, never beyond their frame.
     const auto widgets = centralWidget()->findChildren<QWidget *>();
     for (QWidget *widget : widgets) {
-        if (!qobject_cast<QLabel *>(widget) && !qobject_cast<QRadioButton *>(widget)
-            && !qobject_cast<QCheckBox *>(widget)) {
-            continue;
+        if (qobject_cast<QLabel *>(widget) || qobject_cast<QRadioButton *>(widget)
+            || qobject_cast<QCheckBox *>(widget)) {
+            fitCaption(*widget);
         }
-        const int room = widget->parentWidget()->width() - widget->x() - 2;
-        const int wanted = qMin(widget->sizeHint().width(), room);
-        if (wanted > widget->width())
-            widget->resize(wanted, widget->height());
     }
 }
 

@@ -6,6 +6,7 @@
 #include "twips.h"
 
 #include <QDir>
+#include <QEvent>
 #include <QMenuBar>
 #include <QUrl>
 #include <QWebEngineView>
@@ -45,10 +46,22 @@ void Form2::navigate(const QString &pagePath)
     Web1->load(QUrl::fromLocalFile(pagePath));
 }
 
-void Form2::resizeEvent(QResizeEvent *event)
+bool Form2::event(QEvent *event)
 {
-    QMainWindow::resizeEvent(event);
-    applySizingRule();
+    const bool handled = QMainWindow::event(event);
+    // The frame's size comes with a resize, but on some window systems only later, when the
+    // window is shown or moved into its frame.
+    switch (event->type()) {
+    case QEvent::Resize:
+    case QEvent::Move:
+    case QEvent::Show:
+    case QEvent::WindowStateChange:
+        applySizingRule();
+        break;
+    default:
+        break;
+    }
+    return handled;
 }
 
 void Form2::applySizingRule()

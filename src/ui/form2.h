@@ -25,7 +25,7 @@ public:
     QWebEngineView *webView() const { return Web1; }
 
 protected:
-    void resizeEvent(QResizeEvent *event) override;
+    bool event(QEvent *event) override;
 
 private:
     void applySizingRule();

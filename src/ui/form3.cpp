@@ -5,8 +5,10 @@
 #include "windowplacement.h"
 
 #include <QCloseEvent>
+
 #include <QLabel>
 #include <QPushButton>
+#include <algorithm>
 
 namespace Quenvar {
 
@@ -32,7 +34,10 @@ Form3::Form3(QWidget *disabledWindow)
     setWindowTitle(QStringLiteral("About..."));
     setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint
                    | Qt::MSWindowsFixedSizeDialogHint);
-    setFixedSize(twips(4860), twips(1890));
+    // The layout is measured for a dialog font of 8 points, as the main window's.
+    QFont dialogFont = font();
+    dialogFont.setPointSize(8);
+    setFont(dialogFont);
     QPalette background = palette();
     background.setColor(QPalette::Window, QColor(192, 192, 192));
     setPalette(background);
@@ -67,14 +72,24 @@ Form3::Form3(QWidget *disabledWindow)
         Label1[i] = label;
     }
     // The name reads as one word in two colours in any font: the second part starts where the
-    // first one really ends, and the version follows it.
+    // first one really ends, and the version follows it. The addresses stand right of the longer
+    // of the two lines beside them, and the window grows when the maker's texts need it.
     Label1[1]->move(Label1[0]->geometry().right() + 1, Label1[1]->y());
     Label1[2]->move(qMax(Label1[2]->x(), Label1[1]->geometry().right() + 1 + twips(75)),
                     Label1[2]->y());
+    const int leftColumnEnd = qMax(Label1[3]->geometry().right(), Label1[4]->geometry().right());
+    const int rightColumn = qMax(Label1[5]->x(), leftColumnEnd + 1 + twips(240));
+    Label1[5]->move(rightColumn, Label1[5]->y());
+    Label1[6]->move(rightColumn, Label1[6]->y());
+    const int contentEnd = std::max({Label1[2]->geometry().right(), Label1[5]->geometry().right(),
+                                     Label1[6]->geometry().right()});
+    setFixedSize(qMax(twips(4860), contentEnd + 1 + twips(120)), twips(1890));
 
     Command1 = new QPushButton(QStringLiteral("Ok"), this);
     Command1->setObjectName(QStringLiteral("Command1"));
-    Command1->setGeometry(twipsRect(3960, 120, 855, 375));
+    // "Ok" keeps its place in the upper right corner.
+    const QRect ok = twipsRect(3960, 120, 855, 375);
+    Command1->setGeometry(ok.translated(width() - twips(4860), 0));
     Command1->setAutoDefault(false);
     Command1->setFocus();
     connect(Command1, &QPushButton::clicked, this, &Form3::ok);

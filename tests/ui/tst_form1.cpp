@@ -521,7 +521,15 @@ void TestForm1::aboutAndOk()
     QVERIFY(about);
     QCOMPARE(about->windowTitle(), QStringLiteral("About..."));
     QVERIFY(!about->parentWidget());
-    QCOMPARE(about->size(), QSize(324, 126));
+    // 4860 x 1890 twips, wider only when the maker's texts need it.
+    QCOMPARE(about->height(), 126);
+    QVERIFY(about->width() >= 324);
+    QCOMPARE(about->minimumSize(), about->maximumSize());
+    for (QLabel *label : about->findChildren<QLabel *>())
+        QVERIFY2(about->rect().contains(label->geometry()), qPrintable(label->text()));
+    const QRect author = about->findChild<QLabel *>(QStringLiteral("Label1(4)"))->geometry();
+    const QRect mail = about->findChild<QLabel *>(QStringLiteral("Label1(5)"))->geometry();
+    QVERIFY(author.right() < mail.left());
     QVERIFY(!(about->windowFlags() & (Qt::WindowCloseButtonHint | Qt::WindowSystemMenuHint)));
     auto *quen = about->findChild<QLabel *>(QStringLiteral("Label1(0)"));
     auto *var = about->findChild<QLabel *>(QStringLiteral("Label1(1)"));

@@ -123,8 +123,9 @@ bool EntryBuilder::appendAnchor(QStringView item, QString &out, QStringView end)
 
 bool EntryBuilder::appendKeptAnchor(QStringView item, QString &out, QStringView end) const
 {
-    // The link's word and the visible word are the same text, at most as long as the item: it is
-    // filtered straight into the link and copied from there, with no string of its own.
+    // The link's word and the visible word are the same text: it is filtered straight into the
+    // link and copied from there, with no string of its own. Room is made for the item as it is;
+    // when characters were removed, the entry is cut to its length.
     const qsizetype start = out.size();
     out.resize(start + m_keptAnchorStart.size() + m_keptAnchorMiddle.size() + 2 * item.size()
                + end.size());
@@ -138,7 +139,8 @@ bool EntryBuilder::appendKeptAnchor(QStringView item, QString &out, QStringView 
     QChar *last = copyText(m_keptAnchorMiddle, wordEnd);
     last = std::copy(wordStart, wordEnd, last);
     last = copyText(end, last);
-    out.truncate(last - out.constData());
+    if (wordEnd - wordStart < item.size())
+        out.truncate(last - out.constData());
     return true;
 }
 

@@ -356,8 +356,19 @@ void Form1::run()
 void Form1::about()
 {
     setEnabled(false);
-    auto *form3 = new Form3(this);
-    form3->show();
+    m_about = new Form3(this);
+    m_about->show();
+}
+
+void Form1::changeEvent(QEvent *event)
+{
+    QMainWindow::changeEvent(event);
+    // The About window has no owner, so the window system may put this disabled window over it;
+    // bring it back in front rather than leave a window that takes no input on top.
+    if (event->type() == QEvent::ActivationChange && isActiveWindow() && m_about) {
+        m_about->raise();
+        m_about->activateWindow();
+    }
 }
 
 void Form1::deletePage()

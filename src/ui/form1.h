@@ -6,6 +6,7 @@
 #include "resultwindowhost.h"
 
 #include <QMainWindow>
+#include <QPointer>
 #include <QStringList>
 
 QT_BEGIN_NAMESPACE
@@ -44,6 +45,7 @@ public:
 
 protected:
     void closeEvent(QCloseEvent *event) override;
+    void changeEvent(QEvent *event) override;
 
 private:
     void createMenu();
@@ -64,6 +66,7 @@ private:
     const QString m_pagePath;
     ResultWindowHost m_resultWindow;
     QStringList m_words;
+    QPointer<QWidget> m_about;
 
     QAction *mnuLoad = nullptr;
     QAction *mnuL1 = nullptr;

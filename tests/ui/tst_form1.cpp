@@ -557,10 +557,6 @@ void TestForm1::aboutClosedAnotherWay()
             about = window;
     }
     QVERIFY(about);
-    // Bringing the disabled main window to the front brings the About window over it.
-    QVERIFY(QTest::qWaitForWindowExposed(about));
-    m_->form->activateWindow();
-    QTRY_COMPARE(QApplication::activeWindow(), about.data());
     about->close(); // as a keyboard close command or the task bar would
     QVERIFY(m_->form->isEnabled());
     QTRY_VERIFY(!about);

@@ -9,6 +9,10 @@
 
 #include <cstdio>
 
+#if __has_include(<sys/mman.h>)
+#include <sys/mman.h>
+#endif
+
 namespace Quenvar {
 
 namespace {
@@ -83,6 +87,10 @@ bool InputFile::map(const QString &path)
         m_file.close();
         return false;
     }
+#ifdef MADV_POPULATE_READ
+    // All of it is read: map the pages in one call rather than fault them in a few at a time.
+    madvise(const_cast<uchar *>(data), size, MADV_POPULATE_READ);
+#endif
     m_bytes = QByteArrayView(data, size);
     return true;
 }

@@ -2,6 +2,8 @@
 
 #include "wordsource.h"
 
+#include <QtCore/qsimd.h>
+
 #include <algorithm>
 #include <array>
 
@@ -15,10 +17,13 @@ constexpr auto LineEnd = QLatin1StringView("\r\n");
 constexpr QStringView AnchorEnd = u"</a>";
 constexpr QStringView ListEntryEnd = u"</a>\r\n<br>\r\n";
 
+// The nine characters that cannot stand in file names.
+constexpr std::array<char, 9> StrippedCharList = {'\\', '/', '<', '>', '?', '*', ':', '|', '"'};
+
 constexpr std::array<bool, 128> strippedCharTable()
 {
     std::array<bool, 128> table{};
-    for (char c : {'\\', '/', '<', '>', '?', '*', ':', '|', '"'})
+    for (char c : StrippedCharList)
         table[static_cast<unsigned char>(c)] = true;
     return table;
 }
@@ -31,16 +36,54 @@ bool isStripped(QChar c)
     return StrippedChars[qMin(c.unicode(), char16_t(127))];
 }
 
+#if QT_COMPILER_USES(sse2)
+// Where the eight characters of block are among the nine: one byte pair per character.
+__m128i strippedCharsIn(__m128i block)
+{
+    __m128i found = _mm_setzero_si128();
+    for (char c : StrippedCharList)
+        found = _mm_or_si128(found, _mm_cmpeq_epi16(block, _mm_set1_epi16(c)));
+    return found;
+}
+#endif
+
+// Copies item to to; returns whether it holds one of the nine characters.
+bool copyFindingStripped(QStringView item, QChar *to)
+{
+    const char16_t *from = item.utf16();
+    const qsizetype size = item.size();
+#if QT_COMPILER_USES(sse2)
+    // Eight characters at a time, the last eight overlapping those before: a word of eight to
+    // sixteen characters needs no loop whose end depends on its length, which costs more than
+    // the copy where lengths vary.
+    if (size >= 8) {
+        auto *target = reinterpret_cast<__m128i *>(to);
+        const auto *source = reinterpret_cast<const __m128i *>(from);
+        __m128i found = _mm_setzero_si128();
+        for (qsizetype i = 0; i + 8 < size; i += 8) {
+            const __m128i block = _mm_loadu_si128(source + i / 8);
+            _mm_storeu_si128(target + i / 8, block);
+            found = _mm_or_si128(found, strippedCharsIn(block));
+        }
+        const __m128i last = _mm_loadu_si128(reinterpret_cast<const __m128i *>(from + size - 8));
+        _mm_storeu_si128(reinterpret_cast<__m128i *>(to + size - 8), last);
+        found = _mm_or_si128(found, strippedCharsIn(last));
+        return _mm_movemask_epi8(found) != 0;
+    }
+#endif
+    bool found = false;
+    for (qsizetype i = 0; i < size; ++i) {
+        to[i] = from[i];
+        found |= isStripped(from[i]);
+    }
+    return found;
+}
+
 // Copies item to to without the nine characters and returns the end of the copy. Most words hold
 // none of them: the copy is made whole while looking for them, and filtered only when one is found.
 QChar *copyFileNameChars(QStringView item, QChar *to)
 {
-    bool found = false;
-    for (qsizetype i = 0; i < item.size(); ++i) {
-        to[i] = item[i];
-        found |= isStripped(item[i]);
-    }
-    if (!found)
+    if (!copyFindingStripped(item, to))
         return to + item.size();
     return std::remove_if(to, to + item.size(), isStripped);
 }

@@ -136,6 +136,7 @@ int main(int argc, char *argv[])
             "");
     timeRun(1000, "later Run, 1,000 words: page on disk", "later Run, 1,000 words: page loaded", "",
             "0.5 s");
+    timeRun(10, "later Run, 10 words: page on disk", "later Run, 10 words: page loaded", "", "");
     timeRun(100000, "Run, 100,000 words: page on disk", "Run, 100,000 words: page loaded", "0.2 s",
             "");
     row("peak memory, program", peakMegabytes(QStringLiteral("self")), "MB", "");

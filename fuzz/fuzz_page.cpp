@@ -22,6 +22,8 @@
 #include <QStringList>
 
 #include <algorithm>
+#include "pageframe.h"
+
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -32,14 +34,8 @@ using namespace Quenvar;
 namespace {
 
 const QByteArray Bom = "\xEF\xBB\xBF";
-const QByteArray Header = "<!-- Quenvar v.1.0 beta -->\r\n"
-                          "<!-- Made with Quenvar -->\r\n"
-                          "<html>\r\n"
-                          "<head>\r\n"
-                          "<title>Quenvar</title>\r\n"
-                          "</head>\r\n"
-                          "<body>\r\n";
-const QByteArray Footer = "</body>\r\n</html>\r\n";
+const QByteArray &Header = PageHeader;
+const QByteArray &Footer = PageFooter;
 const QString CrLf = QStringLiteral("\r\n");
 // Enough for pages longer than the writer's 64 K-character chunks, small enough to stay fast.
 constexpr qsizetype MaxText = 16 * 1024;

@@ -216,18 +216,20 @@ void Form1::createControls()
     Text1 = makeTextBox(client, QStringLiteral("Text1"), twipsRect(120, 720, 5655, 1215),
                         Qt::ScrollBarAlwaysOn);
 
-    Frame1[2] =
-        makeControl<QGroupBox>(client, indexed("Frame1", 2), twipsRect(5880, 720, 1815, 1215));
-    Frame1[2]->setTitle(QStringLiteral("Links"));
-    Frame1[0] =
-        makeControl<QGroupBox>(client, indexed("Frame1", 0), twipsRect(120, 2040, 5655, 1215));
-    Frame1[0]->setTitle(QStringLiteral("Divider"));
-    Frame1[3] =
-        makeControl<QGroupBox>(client, indexed("Frame1", 3), twipsRect(5880, 2040, 1815, 1215));
-    Frame1[3]->setTitle(QStringLiteral("Words"));
-    Frame1[1] =
-        makeControl<QGroupBox>(client, indexed("Frame1", 1), twipsRect(120, 3360, 5655, 1695));
-    Frame1[1]->setTitle(QStringLiteral("Pattern"));
+    const struct
+    {
+        int index;
+        const char *title;
+        QRect geometry;
+    } frames[] = {{2, "Links", twipsRect(5880, 720, 1815, 1215)},
+                  {0, "Divider", twipsRect(120, 2040, 5655, 1215)},
+                  {3, "Words", twipsRect(5880, 2040, 1815, 1215)},
+                  {1, "Pattern", twipsRect(120, 3360, 5655, 1695)}};
+    for (const auto &frame : frames) {
+        Frame1[frame.index] =
+            makeControl<QGroupBox>(client, indexed("Frame1", frame.index), frame.geometry);
+        Frame1[frame.index]->setTitle(QLatin1StringView(frame.title));
+    }
 
     chFilter[0] = makeControl<QCheckBox>(client, indexed("chFilter", 0),
                                          QStringLiteral("To ignore \\/:*?\"<>|"),

@@ -23,6 +23,8 @@
 #include <QPushButton>
 #include <QRadioButton>
 
+#include <limits>
+
 namespace Quenvar {
 
 namespace {
@@ -53,8 +55,9 @@ QPushButton *makeButton(QWidget *parent, const QString &name, const QString &cap
                         QRect geometry)
 {
     auto *button = makeControl<QPushButton>(parent, name, caption, geometry);
-    // Enter must never start a command: no button is a default button.
-    button->setAutoDefault(false);
+    // Enter presses the button that has the focus, as Space does; outside a dialog no button is
+    // the default, so Enter anywhere else starts nothing.
+    button->setAutoDefault(true);
     button->setDefault(false);
     return button;
 }
@@ -70,6 +73,12 @@ QPlainTextEdit *makeTextBox(QWidget *parent, const QString &name, QRect geometry
     return box;
 }
 
+// One-line boxes take texts of any length, not only the toolkit's default of 32,767 characters.
+void unlimitLength(QLineEdit &box)
+{
+    box.setMaxLength(std::numeric_limits<int>::max());
+}
+
 QComboBox *makeCombo(QWidget *parent, const QString &name,
                      std::initializer_list<const char *> items, QRect geometry)
 {
@@ -77,6 +86,10 @@ QComboBox *makeCombo(QWidget *parent, const QString &name,
     combo->setEditable(true);
     // Enter in the box must not add the typed text to the list.
     combo->setInsertPolicy(QComboBox::NoInsert);
+    // The typed text counts as typed: links may go to servers that tell "HTM" from "htm". Without
+    // a completer nothing is completed, and leaving the box matches the list only case-sensitively.
+    combo->setCompleter(nullptr);
+    unlimitLength(*combo->lineEdit());
     for (const char *item : items)
         combo->addItem(QLatin1StringView(item));
     return combo;
@@ -197,6 +210,7 @@ void Form1::createControls()
     Label1[1] = makeControl<QLabel>(client, indexed("Label1", 1), QStringLiteral("Path:"),
                                     twipsRect(120, 120, 375, 255));
     Text3 = makeControl<QLineEdit>(client, QStringLiteral("Text3"), twipsRect(600, 120, 1815, 285));
+    unlimitLength(*Text3);
     Label1[2] = makeControl<QLabel>(client, indexed("Label1", 2), QStringLiteral("File type:"),
                                     twipsRect(2520, 120, 735, 255));
     Combo1 = makeCombo(client, QStringLiteral("Combo1"),
@@ -253,6 +267,7 @@ void Form1::createControls()
                                   twipsRect(1920, 360, 1095, 255));
     Text2 =
         makeControl<QLineEdit>(divider, QStringLiteral("Text2"), twipsRect(120, 720, 5415, 315));
+    unlimitLength(*Text2);
     opDivider[0]->setChecked(true);
     Text2->setEnabled(false);
     connect(opDivider[2], &QRadioButton::toggled, Text2, &QWidget::setEnabled);

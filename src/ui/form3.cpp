@@ -90,7 +90,8 @@ Form3::Form3(QWidget *disabledWindow)
     // "Ok" keeps its place in the upper right corner.
     const QRect ok = twipsRect(3960, 120, 855, 375);
     Command1->setGeometry(ok.translated(width() - twips(4860), 0));
-    Command1->setAutoDefault(false);
+    // Enter presses "Ok" when it has the focus, as Space does.
+    Command1->setAutoDefault(true);
     Command1->setFocus();
     connect(Command1, &QPushButton::clicked, this, &Form3::ok);
 

@@ -5,7 +5,9 @@
 #include "ui/form1.h"
 #include "ui/form2.h"
 
+#include <QAbstractItemView>
 #include <QCheckBox>
+#include <QClipboard>
 #include <QComboBox>
 #include <QFile>
 #include <QGroupBox>
@@ -72,6 +74,13 @@ private Q_SLOTS:
     void exitDeletesOnceAndClosesAll();
     void aboutAndOk();
     void aboutClosedAnotherWay();
+    void comboTakesTextAsTyped_data();
+    void comboTakesTextAsTyped();
+    void longOneLineText_data();
+    void longOneLineText();
+    void enterPressesFocusedButton_data();
+    void enterPressesFocusedButton();
+    void captionsShareOneFont();
 
 private:
     template<typename T>
@@ -87,6 +96,7 @@ private:
     void clickRun();
     Form2 *resultWindow() { return m_->form->resultWindow().window(); }
     QString pagePath() const { return m_->pagePath(); }
+    QWidget *openAbout();
 
     std::unique_ptr<MainWindowFixture> m_;
 };
@@ -560,6 +570,233 @@ void TestForm1::aboutClosedAnotherWay()
     about->close(); // as a keyboard close command or the task bar would
     QVERIFY(m_->form->isEnabled());
     QTRY_VERIFY(!about);
+}
+
+QWidget *TestForm1::openAbout()
+{
+    action("mnuAbout")->trigger();
+    for (QWidget *window : QApplication::topLevelWidgets()) {
+        if (window->objectName() == u"Form3" && window->isVisible())
+            return window;
+    }
+    return nullptr;
+}
+
+void TestForm1::comboTakesTextAsTyped_data()
+{
+    QTest::addColumn<QString>("combo");
+    QTest::addColumn<QString>("typed"); // typed key by key into the emptied box
+    QTest::addColumn<int>("picked");    // item then clicked in the drop-down list; -1: none
+    QTest::addColumn<QString>("boxText");
+    QTest::addColumn<QByteArray>("entry");
+
+    QTest::newRow("file type in capitals")
+        << "Combo1"
+        << "HTM" << -1 << "HTM" << QByteArray("<a href=\"Word.HTM\">Word</a>");
+    QTest::newRow("file type in mixed case")
+        << "Combo1"
+        << "jPeG" << -1 << "jPeG" << QByteArray("<a href=\"Word.jPeG\">Word</a>");
+    QTest::newRow("start of a file type is not completed")
+        << "Combo1"
+        << "ht" << -1 << "ht" << QByteArray("<a href=\"Word.ht\">Word</a>");
+    QTest::newRow("start of jpeg is not completed")
+        << "Combo1"
+        << "jp" << -1 << "jp" << QByteArray("<a href=\"Word.jp\">Word</a>");
+    QTest::newRow("target in capitals")
+        << "Combo2"
+        << "_BLANK" << -1 << "_BLANK"
+        << QByteArray("<a href=\"Word.html\" target=\"_BLANK\">Word</a>");
+    QTest::newRow("start of a target is not completed")
+        << "Combo2"
+        << "_t" << -1 << "_t" << QByteArray("<a href=\"Word.html\" target=\"_t\">Word</a>");
+    QTest::newRow("file type picked from the list")
+        << "Combo1"
+        << "" << 5 << "jpeg" << QByteArray("<a href=\"Word.jpeg\">Word</a>");
+    QTest::newRow("target picked from the list")
+        << "Combo2"
+        << "" << 3 << "_top" << QByteArray("<a href=\"Word.html\" target=\"_top\">Word</a>");
+}
+
+void TestForm1::comboTakesTextAsTyped()
+{
+    QFETCH(QString, combo);
+    QFETCH(QString, typed);
+    QFETCH(int, picked);
+    QFETCH(QString, boxText);
+    QFETCH(QByteArray, entry);
+
+    typeText(QStringLiteral("Word"));
+    auto *box = m_->form->findChild<QComboBox *>(combo);
+    QVERIFY(box);
+    box->setFocus();
+    QTest::keyClick(box, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClick(box, Qt::Key_Delete);
+    QCOMPARE(box->currentText(), QString());
+    QTest::keyClicks(box, typed);
+    if (picked >= 0) {
+        box->showPopup();
+        QAbstractItemView *list = box->view();
+        QVERIFY(QTest::qWaitForWindowExposed(list->window()));
+        const QRect item = list->visualRect(list->model()->index(picked, 0));
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, item.center());
+        QTRY_VERIFY(!list->window()->isVisible());
+    }
+    // Leaving the box must not match the list either.
+    QTest::keyClick(box, Qt::Key_Tab);
+    QVERIFY(!box->hasFocus());
+    clickRun();
+    QCOMPARE(box->currentText(), boxText);
+    const QByteArray page = readAll(pagePath());
+    QVERIFY2(page.contains(entry + "\r\n"), page.constData());
+}
+
+void TestForm1::longOneLineText_data()
+{
+    QTest::addColumn<QString>("box");
+
+    QTest::newRow("Text2, the divider") << "Text2";
+    QTest::newRow("Text3, the path") << "Text3";
+    QTest::newRow("Combo1, the file type") << "Combo1";
+    QTest::newRow("Combo2, the target") << "Combo2";
+}
+
+void TestForm1::longOneLineText()
+{
+    QFETCH(QString, box);
+
+    // Beyond the 32,767 characters a one-line box of the toolkit takes by default.
+    QString longText;
+    for (int i = 0; longText.size() < 40'000; ++i)
+        longText += QString::number(i) + u'-';
+    const bool divider = box == u"Text2";
+    if (divider) {
+        QTest::mouseClick(child<QRadioButton>("opDivider(2)"), Qt::LeftButton);
+        child<QPlainTextEdit>("Text1")->setPlainText(u'a' + longText + u'b');
+    } else {
+        typeText(QStringLiteral("w"));
+    }
+    QWidget *widget = m_->form->findChild<QWidget *>(box);
+    QVERIFY(widget && widget->isEnabled());
+    widget->setFocus();
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Delete);
+    QApplication::clipboard()->setText(longText);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_V, Qt::ControlModifier);
+    clickRun();
+
+    const QByteArray page = readAll(pagePath());
+    const QByteArray bytes = longText.toLatin1();
+    if (divider) {
+        QCOMPARE(m_->form->words(), (QStringList{"a", "b"}));
+    } else if (box == u"Text3") {
+        QVERIFY(page.contains("<a href=\"" + bytes + "w.html\">w</a>\r\n"));
+    } else if (box == u"Combo1") {
+        QVERIFY(page.contains("<a href=\"w." + bytes + "\">w</a>\r\n"));
+    } else {
+        QVERIFY(page.contains("<a href=\"w.html\" target=\"" + bytes + "\">w</a>\r\n"));
+    }
+}
+
+void TestForm1::enterPressesFocusedButton_data()
+{
+    QTest::addColumn<QString>("button");
+    QTest::addColumn<int>("key");
+    QTest::addColumn<bool>("keypad");
+
+    for (const char *button : {"Run", "Change", "Ok"}) {
+        QTest::addRow("%s, Return", button) << button << int(Qt::Key_Return) << false;
+        QTest::addRow("%s, keypad Enter", button) << button << int(Qt::Key_Enter) << true;
+    }
+}
+
+void TestForm1::enterPressesFocusedButton()
+{
+    QFETCH(QString, button);
+    QFETCH(int, key);
+    QFETCH(bool, keypad);
+    const Qt::KeyboardModifiers modifiers = keypad ? Qt::KeypadModifier : Qt::NoModifier;
+
+    if (button == u"Run") {
+        typeText(QStringLiteral("a"));
+        auto *run = child<QPushButton>("Command1");
+        run->setFocus();
+        QCOMPARE(QApplication::focusWidget(), run);
+        QTest::keyClick(run, Qt::Key(key), modifiers);
+        QVERIFY(QFile::exists(pagePath()));
+        QVERIFY(resultWindow());
+    } else if (button == u"Change") {
+        QTest::mouseClick(child<QRadioButton>("Option2(1)"), Qt::LeftButton);
+        auto *change = child<QPushButton>("Command2");
+        change->setFocus();
+        QCOMPARE(QApplication::focusWidget(), change);
+        m_->fileDialog.answers = {{std::nullopt, -1}};
+        QTest::keyClick(change, Qt::Key(key), modifiers);
+        QCOMPARE(m_->fileDialog.requests.size(), 1);
+        QCOMPARE(m_->fileDialog.requests.front().title, QStringLiteral("Load pattern"));
+    } else {
+        QPointer<QWidget> about = openAbout();
+        QVERIFY(about);
+        auto *ok = about->findChild<QPushButton *>(QStringLiteral("Command1"));
+        about->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(about));
+        QCOMPARE(QApplication::focusWidget(), ok);
+        QTest::keyClick(ok, Qt::Key(key), modifiers);
+        QVERIFY(m_->form->isEnabled());
+        QTRY_VERIFY(!about);
+    }
+}
+
+void TestForm1::captionsShareOneFont()
+{
+    QList<QWidget *> captions;
+    const auto isCaption = [](QWidget *widget) {
+        return qobject_cast<QLabel *>(widget) || qobject_cast<QAbstractButton *>(widget)
+               || qobject_cast<QGroupBox *>(widget);
+    };
+    for (QWidget *widget : m_->form->centralWidget()->findChildren<QWidget *>()) {
+        if (isCaption(widget))
+            captions << widget;
+    }
+    QCOMPARE(captions.size(), 4 + 4 + 11 + 2 + 2);
+    // The About window's own look gives the name, the version and the addresses their fonts;
+    // its other lines and its button are written as the main window's.
+    QPointer<QWidget> about = openAbout();
+    QVERIFY(about);
+    for (const char *name : {"Label1(3)", "Label1(4)", "Command1"})
+        captions << about->findChild<QWidget *>(QLatin1StringView(name));
+
+    const QFont font = captions.front()->font();
+    for (QWidget *widget : std::as_const(captions)) {
+        const QString name = widget->window()->objectName() + u'.' + widget->objectName();
+        QVERIFY2(widget->font() == font,
+                 qPrintable(name + u' ' + widget->font().toString() + QStringLiteral(" is not ")
+                            + font.toString()));
+        // The caption fits its widget, and the widget stays clear of the next control.
+        int needed = 0;
+        int room = widget->width();
+        if (auto *label = qobject_cast<QLabel *>(widget)) {
+            needed = label->fontMetrics().horizontalAdvance(label->text());
+            room = label->contentsRect().width();
+        } else if (auto *frame = qobject_cast<QGroupBox *>(widget)) {
+            needed = frame->fontMetrics().horizontalAdvance(frame->title());
+            room = frame->width() - 16;
+        } else if (auto *button = qobject_cast<QPushButton *>(widget)) {
+            needed = button->fontMetrics().horizontalAdvance(button->text());
+            room = button->width() - 8;
+        } else {
+            needed = widget->sizeHint().width();
+        }
+        QVERIFY2(needed <= room,
+                 qPrintable(QStringLiteral("%1 needs %2, has %3").arg(name).arg(needed).arg(room)));
+        for (QObject *object : widget->parentWidget()->children()) {
+            auto *sibling = qobject_cast<QWidget *>(object);
+            if (sibling && sibling != widget && sibling->isVisibleTo(widget->window())
+                && sibling->x() > widget->x()) {
+                QVERIFY2(!sibling->geometry().intersects(widget->geometry()), qPrintable(name));
+            }
+        }
+    }
+    about->close();
 }
 
 QUENVAR_GUI_TEST_MAIN(TestForm1)

@@ -1,6 +1,7 @@
 #include "filechooser.h"
 
 #include <QDir>
+#include <QFileInfo>
 
 namespace Quenvar {
 
@@ -53,7 +54,9 @@ std::optional<QString> FileChooser::ChooseFile(FileDialogRecord::Kind kind, QWid
     call.kind = kind;
     call.owner = owner;
     call.filter = encodeFilterList(filters);
-    call.initialDir = QDir::currentPath();
+    // Users expect the next dialog to open where they last chose a file; until then it opens in
+    // the program's start folder.
+    call.initialDir = call.chosenFolder.isEmpty() ? QDir::currentPath() : call.chosenFolder;
     call.title = title;
     call.file.clear();
     m_record = call;
@@ -72,6 +75,9 @@ std::optional<QString> FileChooser::ChooseFile(FileDialogRecord::Kind kind, QWid
     const std::optional<QString> path = m_dialog.exec(request, shown);
     call.nFilterIndex = shown + 1;
     call.file = path.value_or(QString());
+    // A cancelled dialog leaves the folder as it is now, which a request from another window may
+    // have moved meanwhile.
+    call.chosenFolder = path ? QFileInfo(*path).absolutePath() : m_record.chosenFolder;
     m_record = call;
     return path;
 }

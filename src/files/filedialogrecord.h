@@ -6,8 +6,9 @@
 
 namespace Quenvar {
 
-// One file name request as the program keeps it between dialogs. Only the filter position
-// carries over from one request to the next; the rest is set anew by every request.
+// One file name request as the program keeps it between dialogs. The filter position and the
+// folder of the last choice carry over from one request to the next; the rest is set anew by
+// every request.
 struct FileDialogRecord
 {
     enum class Kind
@@ -24,6 +25,9 @@ struct FileDialogRecord
     // 1-based position of the filter pair the last dialog showed; 0 before the first dialog.
     int nFilterIndex = 0;
     QString initialDir;
+    // Where the last chosen file lies, and so where the next dialog starts; empty before the first
+    // choice.
+    QString chosenFolder;
     QString file; // the answer of the last dialog
 };
 

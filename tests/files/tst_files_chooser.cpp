@@ -50,6 +50,8 @@ private Q_SLOTS:
     void describesRequest_data();
     void describesRequest();
     void startsInCurrentFolderOfEachRequest();
+    void startsWhereTheLastChoiceWas_data();
+    void startsWhereTheLastChoiceWas();
     void cancelTouchesNothing_data();
     void cancelTouchesNothing();
 
@@ -228,6 +230,65 @@ void TestFileChooser::startsInCurrentFolderOfEachRequest()
         QCOMPARE(m_app->dialog.requests.size(), i + 1);
         QCOMPARE(m_app->dialog.requests.last().startFolder, QDir::currentPath());
         QCOMPARE(m_app->chooser.record().initialDir, QDir::currentPath());
+    }
+}
+
+void TestFileChooser::startsWhereTheLastChoiceWas_data()
+{
+    // One row is a run of the program: each command with the folder of the file chosen in its
+    // dialog ("" cancels), and the folder each dialog is expected to open in ("." is the
+    // program's start folder, the current directory).
+    QTest::addColumn<QStringList>("commands");
+    QTest::addColumn<QStringList>("chosenIn");
+    QTest::addColumn<QStringList>("opensIn");
+
+    QTest::newRow("Load moves the next Load")
+        << QStringList{"Load", "Load"} << QStringList{"a", ""} << QStringList{".", "a"};
+    QTest::newRow("Load, Change and Save share the folder")
+        << QStringList{"Load", "Change", "Save", "Load"} << QStringList{"a", "b", "c", ""}
+        << QStringList{".", "a", "b", "c"};
+    QTest::newRow("a cancelled dialog does not move it")
+        << QStringList{"Change", "Load", "Save"} << QStringList{"a", "", ""}
+        << QStringList{".", "a", "a"};
+    QTest::newRow("cancelling before any choice keeps the start folder")
+        << QStringList{"Load", "Change", "Load"} << QStringList{"", "b", ""}
+        << QStringList{".", ".", "b"};
+    QTest::newRow("a typed name of a missing file still moves it")
+        << QStringList{"Load", "Load"} << QStringList{"a/missing", ""} << QStringList{".", "a"};
+}
+
+void TestFileChooser::startsWhereTheLastChoiceWas()
+{
+    QFETCH(QStringList, commands);
+    QFETCH(QStringList, chosenIn);
+    QFETCH(QStringList, opensIn);
+
+    const QString start = QDir::currentPath();
+    for (const char *name : {"a", "b", "c"}) {
+        QVERIFY(QDir().mkpath(m_dir->filePath(QLatin1StringView(name))));
+        QVERIFY(writeBytes(m_dir->filePath(QStringLiteral("%1/words.txt").arg(name)), "w"));
+    }
+    for (qsizetype i = 0; i < commands.size(); ++i) {
+        const Command command = commandNamed(commands[i]);
+        std::optional<QString> answer;
+        if (chosenIn[i].endsWith(u"/missing"))
+            answer = m_dir->filePath(chosenIn[i]);
+        else if (!chosenIn[i].isEmpty())
+            answer = m_dir->filePath(chosenIn[i]
+                                     + (command == Command::Save ? QStringLiteral("/saved.html")
+                                                                 : QStringLiteral("/words.txt")));
+        m_app->dialog.answers = {{answer, -1}};
+        issue(command);
+        QCOMPARE(m_app->dialog.requests.size(), i + 1);
+        const QString expected = opensIn[i] == u"." ? start : m_dir->filePath(opensIn[i]);
+        QVERIFY2(m_app->dialog.requests.last().startFolder == expected,
+                 qPrintable(QStringLiteral("%1 (request %2) opened in %3")
+                                .arg(commands[i])
+                                .arg(i + 1)
+                                .arg(m_app->dialog.requests.last().startFolder)));
+        QCOMPARE(m_app->chooser.record().initialDir, expected);
+        // The program's own current directory stays where it was.
+        QCOMPARE(QDir::currentPath(), start);
     }
 }
 

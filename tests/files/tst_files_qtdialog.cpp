@@ -1,5 +1,6 @@
 #include "files/filechooser.h"
 #include "files/qtfiledialog.h"
+#include "files/qtmessageboxes.h"
 #include "guitestmain.h"
 
 #include <QComboBox>
@@ -8,6 +9,7 @@
 #include <QFileDialog>
 #include <QLineEdit>
 #include <QListView>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -58,7 +60,161 @@ class TestQtFileDialog : public QObject
 private Q_SLOTS:
     void choosesThroughTheRealDialog_data();
     void choosesThroughTheRealDialog();
+    void enterPressesFocusedFileDialogButton_data();
+    void enterPressesFocusedFileDialogButton();
+    void enterPressesFocusedMessageBoxButton_data();
+    void enterPressesFocusedMessageBoxButton();
+
+private:
+    // Gives the focus to a button of the next modal dialog and presses the key on it; false when
+    // no dialog came up or the button did not take the focus.
+    void pressOnNextDialog(const std::function<QPushButton *(QDialog &)> &button, int key,
+                           bool keypad, bool &pressed);
 };
+
+void TestQtFileDialog::pressOnNextDialog(const std::function<QPushButton *(QDialog &)> &button,
+                                         int key, bool keypad, bool &pressed)
+{
+    pressed = false;
+    auto *poll = new QTimer(this);
+    poll->setInterval(20);
+    auto attempts = std::make_shared<int>(0);
+    connect(poll, &QTimer::timeout, this, [=, &pressed] {
+        auto *dialog = qobject_cast<QDialog *>(QApplication::activeModalWidget());
+        if (!dialog) {
+            if (++*attempts > 250)
+                poll->deleteLater();
+            return;
+        }
+        poll->stop();
+        poll->deleteLater();
+        QPushButton *target = button(*dialog);
+        if (target) {
+            target->setFocus();
+            pressed = QApplication::focusWidget() == target;
+            QTest::keyClick(target, Qt::Key(key), keypad ? Qt::KeypadModifier : Qt::NoModifier);
+        }
+        // A key that did nothing must not leave the dialog waiting for ever.
+        if (!QTest::qWaitFor([dialog] { return !dialog->isVisible(); }, 2000)) {
+            pressed = false;
+            dialog->reject();
+        }
+    });
+    poll->start();
+}
+
+void TestQtFileDialog::enterPressesFocusedFileDialogButton_data()
+{
+    QTest::addColumn<FileDialogRecord::Kind>("kind");
+    QTest::addColumn<int>("button"); // QDialogButtonBox::StandardButton
+    QTest::addColumn<int>("key");
+    QTest::addColumn<bool>("keypad");
+    QTest::addColumn<QString>("typed");
+
+    const auto open = FileDialogRecord::Kind::Open;
+    const auto save = FileDialogRecord::Kind::Save;
+    QTest::newRow("Open, Return") << open << int(QDialogButtonBox::Open) << int(Qt::Key_Return)
+                                  << false << "c.txt";
+    QTest::newRow("Open, keypad Enter")
+        << open << int(QDialogButtonBox::Open) << int(Qt::Key_Enter) << true << "c.txt";
+    QTest::newRow("Cancel of open, Return")
+        << open << int(QDialogButtonBox::Cancel) << int(Qt::Key_Return) << false << "c.txt";
+    QTest::newRow("Save, keypad Enter")
+        << save << int(QDialogButtonBox::Save) << int(Qt::Key_Enter) << true << "new.html";
+    QTest::newRow("Cancel of save, keypad Enter")
+        << save << int(QDialogButtonBox::Cancel) << int(Qt::Key_Enter) << true << "new.html";
+}
+
+void TestQtFileDialog::enterPressesFocusedFileDialogButton()
+{
+    QFETCH(FileDialogRecord::Kind, kind);
+    QFETCH(int, button);
+    QFETCH(int, key);
+    QFETCH(bool, keypad);
+    QFETCH(QString, typed);
+
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    QFile file(dir.filePath(QStringLiteral("c.txt")));
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.close();
+    FileDialogRequest request;
+    request.kind = kind;
+    request.title = QStringLiteral("Load");
+    request.filters = FileChooser::loadTextFilters();
+    request.startFolder = dir.path();
+
+    bool pressed = false;
+    pressOnNextDialog(
+        [&](QDialog &dialog) -> QPushButton * {
+            auto *nameEdit = dialog.findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
+            auto *buttons = dialog.findChild<QDialogButtonBox *>(QStringLiteral("buttonBox"));
+            if (!nameEdit || !buttons)
+                return nullptr;
+            nameEdit->setFocus();
+            QTest::keyClicks(nameEdit, typed);
+            return buttons->button(QDialogButtonBox::StandardButton(button));
+        },
+        key, keypad, pressed);
+    int shown = -1;
+    QtFileDialog fileDialog(false);
+    const std::optional<QString> answer = fileDialog.exec(request, shown);
+
+    QVERIFY2(pressed, "the button did not take the key, or the dialog stayed open");
+    if (button == QDialogButtonBox::Cancel) {
+        QVERIFY(!answer.has_value());
+    } else {
+        QVERIFY(answer.has_value());
+        QCOMPARE(QFileInfo(*answer).absoluteFilePath(), QDir(dir.path()).absoluteFilePath(typed));
+    }
+}
+
+void TestQtFileDialog::enterPressesFocusedMessageBoxButton_data()
+{
+    QTest::addColumn<bool>("question");
+    QTest::addColumn<int>("button"); // QMessageBox::StandardButton
+    QTest::addColumn<int>("key");
+    QTest::addColumn<bool>("keypad");
+
+    QTest::newRow("OK, Return") << false << int(QMessageBox::Ok) << int(Qt::Key_Return) << false;
+    QTest::newRow("OK, keypad Enter")
+        << false << int(QMessageBox::Ok) << int(Qt::Key_Enter) << true;
+    QTest::newRow("Yes, keypad Enter")
+        << true << int(QMessageBox::Yes) << int(Qt::Key_Enter) << true;
+    // Enter presses the focused button, not the default one.
+    QTest::newRow("No, Return") << true << int(QMessageBox::No) << int(Qt::Key_Return) << false;
+    QTest::newRow("No, keypad Enter") << true << int(QMessageBox::No) << int(Qt::Key_Enter) << true;
+}
+
+void TestQtFileDialog::enterPressesFocusedMessageBoxButton()
+{
+    QFETCH(bool, question);
+    QFETCH(int, button);
+    QFETCH(int, key);
+    QFETCH(bool, keypad);
+
+    QWidget owner;
+    owner.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&owner));
+    bool pressed = false;
+    pressOnNextDialog(
+        [&](QDialog &dialog) -> QPushButton * {
+            auto *box = qobject_cast<QMessageBox *>(&dialog);
+            return box ? qobject_cast<QPushButton *>(
+                       box->button(QMessageBox::StandardButton(button)))
+                       : nullptr;
+        },
+        key, keypad, pressed);
+    QtMessageBoxes messages;
+    if (question) {
+        const bool yes =
+            messages.criticalYesNo(&owner, QStringLiteral("Save"), QStringLiteral("Replace?"));
+        QCOMPARE(yes, button == QMessageBox::Yes);
+    } else {
+        messages.critical(&owner, QStringLiteral("Error"), QStringLiteral("Failed."));
+    }
+    QVERIFY2(pressed, "the button did not take the key, or the box stayed open");
+}
 
 void TestQtFileDialog::choosesThroughTheRealDialog_data()
 {

@@ -23,6 +23,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 
+#include <algorithm>
 #include <limits>
 
 namespace Quenvar {
@@ -126,19 +127,33 @@ int roomToTheRight(const QWidget &widget)
     return right - widget.x();
 }
 
-// Captions were measured for a font whose letters may be narrower than this platform's: a caption
-// that does not fit takes the free room to its right, and if that is not enough, smaller letters.
-void fitCaption(QWidget &widget)
+bool isCaption(const QWidget *widget)
 {
-    const int room = roomToTheRight(widget);
-    QFont font = widget.font();
-    while (widget.sizeHint().width() > room && font.pointSizeF() > 6.5) {
-        font.setPointSizeF(font.pointSizeF() - 0.25);
-        widget.setFont(font);
+    return qobject_cast<const QLabel *>(widget) || qobject_cast<const QRadioButton *>(widget)
+           || qobject_cast<const QCheckBox *>(widget);
+}
+
+bool captionsFit(const QList<QWidget *> &captions)
+{
+    return std::all_of(captions.cbegin(), captions.cend(), [](const QWidget *caption) {
+        return caption->sizeHint().width() <= roomToTheRight(*caption);
+    });
+}
+
+// Below this the letters are too small to read.
+constexpr qreal MinCaptionPointSize = 6.5;
+
+// The largest size, from the font's own down, at which every caption fits in this face; 0 if
+// none does.
+qreal largestFittingSize(QWidget &window, const QList<QWidget *> &captions, QFont font)
+{
+    for (qreal size = font.pointSizeF(); size >= MinCaptionPointSize; size -= 0.25) {
+        font.setPointSizeF(size);
+        window.setFont(font);
+        if (captionsFit(captions))
+            return size;
     }
-    const int wanted = qMin(widget.sizeHint().width(), room);
-    if (wanted > widget.width())
-        widget.resize(wanted, widget.height());
+    return 0;
 }
 
 int checkedIndex(const QRadioButton *const *buttons, int count)
@@ -206,6 +221,8 @@ void Form1::createControls()
     auto *client = new QWidget(this);
     client->setObjectName(QStringLiteral("client"));
     setCentralWidget(client);
+    // Its size before the window is laid out, so that the captions can measure their room.
+    client->resize(twips(7830), twips(5190));
 
     Label1[1] = makeControl<QLabel>(client, indexed("Label1", 1), QStringLiteral("Path:"),
                                     twipsRect(120, 120, 375, 255));
@@ -318,12 +335,37 @@ void Form1::createControls()
 
 void Form1::fitCaptions()
 {
-    const auto widgets = centralWidget()->findChildren<QWidget *>();
-    for (QWidget *widget : widgets) {
-        if (qobject_cast<QLabel *>(widget) || qobject_cast<QRadioButton *>(widget)
-            || qobject_cast<QCheckBox *>(widget)) {
-            fitCaption(*widget);
+    // Captions were measured for a font whose letters may be narrower than this platform's. The
+    // whole window takes one font in which every caption fits its place, so that no caption is
+    // written smaller than the others: the platform's face if it fits at some size, or a face of
+    // the width the layout was measured for if that fits at a larger one.
+    QList<QWidget *> captions;
+    for (QWidget *widget : centralWidget()->findChildren<QWidget *>()) {
+        if (isCaption(widget))
+            captions << widget;
+    }
+    const QFont dialogFont = font();
+    QFont chosen = dialogFont;
+    chosen.setPointSizeF(MinCaptionPointSize);
+    qreal chosenSize = 0;
+    for (const QString &family :
+         {QString(), QStringLiteral("Arial"), QStringLiteral("Helvetica")}) {
+        QFont candidate = dialogFont;
+        if (!family.isEmpty())
+            candidate.setFamilies({family});
+        const qreal size = largestFittingSize(*this, captions, candidate);
+        if (size > chosenSize) {
+            chosenSize = size;
+            chosen = candidate;
+            chosen.setPointSizeF(size);
         }
+    }
+    setFont(chosen);
+    // A caption may take the free room to its right when it needs more than it was given.
+    for (QWidget *caption : std::as_const(captions)) {
+        const int wanted = qMin(caption->sizeHint().width(), roomToTheRight(*caption));
+        if (wanted > caption->width())
+            caption->resize(wanted, caption->height());
     }
 }
 

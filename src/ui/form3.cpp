@@ -34,10 +34,11 @@ Form3::Form3(QWidget *disabledWindow)
     setWindowTitle(QStringLiteral("About..."));
     setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint
                    | Qt::MSWindowsFixedSizeDialogHint);
-    // The layout is measured for a dialog font of 8 points, as the main window's.
+    // The lines and the button are written as the main window's captions; the layout is measured
+    // for a dialog font of 8 points.
     QFont dialogFont = font();
     dialogFont.setPointSize(8);
-    setFont(dialogFont);
+    setFont(disabledWindow ? disabledWindow->font() : dialogFont);
     QPalette background = palette();
     background.setColor(QPalette::Window, QColor(192, 192, 192));
     setPalette(background);

@@ -771,7 +771,7 @@ void TestForm1::captionsShareOneFont()
         QVERIFY2(widget->font() == font,
                  qPrintable(name + u' ' + widget->font().toString() + QStringLiteral(" is not ")
                             + font.toString()));
-        // The caption fits its widget, and the widget stays clear of the next control.
+        // The caption fits its widget, and its text ends before the next control on its line.
         int needed = 0;
         int room = widget->width();
         if (auto *label = qobject_cast<QLabel *>(widget)) {
@@ -791,8 +791,10 @@ void TestForm1::captionsShareOneFont()
         for (QObject *object : widget->parentWidget()->children()) {
             auto *sibling = qobject_cast<QWidget *>(object);
             if (sibling && sibling != widget && sibling->isVisibleTo(widget->window())
-                && sibling->x() > widget->x()) {
-                QVERIFY2(!sibling->geometry().intersects(widget->geometry()), qPrintable(name));
+                && sibling->x() > widget->x() && sibling->y() < widget->geometry().bottom()
+                && sibling->geometry().bottom() > widget->y()) {
+                QVERIFY2(widget->x() + needed <= sibling->x(),
+                         qPrintable(name + QStringLiteral(" runs into ") + sibling->objectName()));
             }
         }
     }

@@ -1,5 +1,7 @@
 #include "clioptions.h"
 
+#include "core/systemtext.h"
+
 #include <QCommandLineParser>
 #include <QCoreApplication>
 
@@ -124,7 +126,8 @@ CliOptions parseCliOptions(const QStringList &arguments)
         return usageError(options,
                           QStringLiteral("Unknown divider '%1'.").arg(parser.value(divider)));
     options.dividerChoice = *dividerChoice;
-    options.dividerText = parser.value(dividerText);
+    // The input's line breaks all become CR LF: a divider's must too, or it never matches them.
+    options.dividerText = withTextBoxLineBreaks(parser.value(dividerText));
 
     const auto link = caseChoiceNamed(parser.value(linkCase));
     if (!link)

@@ -4,6 +4,9 @@
 #include <QTest>
 
 #include "pageframe.h"
+#include "unprivilegeduser.h"
+
+#include <QScopeGuard>
 
 namespace {
 
@@ -28,6 +31,8 @@ private Q_SLOTS:
     void readsFileAndPatternFile();
     void outputFile();
     void failedRunKeepsOutputFile();
+    void outputInLockedFolder_data();
+    void outputInLockedFolder();
     void errors_data();
     void errors();
     void helpAndVersion();
@@ -179,6 +184,60 @@ void TestCli::failedRunKeepsOutputFile()
     QVERIFY(file.open(QIODevice::ReadOnly));
     QCOMPARE(file.readAll(), old);
     QCOMPARE(QDir(m_dir->path()).entryList(QDir::Files), QStringList{"page.html"});
+}
+
+void TestCli::outputInLockedFolder_data()
+{
+    QTest::addColumn<bool>("existing");
+
+    // No file can be made beside it, but the file itself may be written.
+    QTest::newRow("writable file is replaced") << true;
+    QTest::newRow("new file cannot be made") << false;
+}
+
+void TestCli::outputInLockedFolder()
+{
+    QFETCH(bool, existing);
+
+    const Quenvar::UnprivilegedUser user;
+    if (!user.isAvailable())
+        QSKIP(qPrintable(user.whyUnavailable()));
+    const QDir dir(m_dir->path());
+    QVERIFY(Quenvar::UnprivilegedUser::letIn(dir.path()));
+    const QString input = writeFile("words.txt", "a");
+    QVERIFY(QFile::setPermissions(input, QFile::permissions(input) | QFile::ReadOther));
+    QVERIFY(dir.mkdir("locked"));
+    const QString locked = dir.filePath("locked");
+    const QString output = dir.filePath("locked/page.html");
+    if (existing) {
+        writeFile("locked/page.html", "old page");
+        QVERIFY(QFile::setPermissions(output, QFile::ReadOwner | QFile::WriteOwner
+                                                  | QFile::ReadGroup | QFile::WriteGroup
+                                                  | QFile::ReadOther | QFile::WriteOther));
+    }
+    const QFile::Permissions open = QFile::permissions(locked);
+    QVERIFY(QFile::setPermissions(locked, QFile::ReadOwner | QFile::ExeOwner | QFile::ReadGroup
+                                              | QFile::ExeGroup | QFile::ReadOther
+                                              | QFile::ExeOther));
+    const auto unlock = qScopeGuard([&] { QFile::setPermissions(locked, open); });
+
+    const Quenvar::UnprivilegedUser::Run result = user.run(m_cli, {"-o", output, input});
+    if (existing) {
+        QVERIFY2(result.err.isEmpty(), result.err.constData());
+        QCOMPARE(result.exitCode, 0);
+        QFile file(output);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(file.readAll(), PageHeader + "<a href=\"a.html\">a</a>\r\n<br>\r\n" + PageFooter);
+        QCOMPARE(QDir(locked).entryList(QDir::AllEntries | QDir::NoDotAndDotDot),
+                 QStringList{"page.html"});
+    } else {
+        QCOMPARE(result.exitCode, 1);
+        QVERIFY2(
+            result.err.startsWith("quenvar-cli: cannot write '" + output.toLocal8Bit() + "': "),
+            result.err.constData());
+        QCOMPARE(result.err.count('\n'), 1);
+        QVERIFY(QDir(locked).isEmpty());
+    }
 }
 
 void TestCli::errors_data()

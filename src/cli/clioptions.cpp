@@ -56,9 +56,11 @@ CliOptions parseCliOptions(const QStringList &arguments)
         QStringLiteral("Where the text divides into words: enter (line breaks), space (single "
                        "blanks) or other (--divider-text). Default: enter."),
         QStringLiteral("enter|space|other"), QStringLiteral("enter"));
-    const QCommandLineOption dividerText(QStringLiteral("divider-text"),
-                                         QStringLiteral("The divider used with --divider other."),
-                                         QStringLiteral("TEXT"));
+    const QCommandLineOption dividerText(
+        QStringLiteral("divider-text"),
+        QStringLiteral("The divider used with --divider other. A line break in it (LF, CR LF "
+                       "or CR) matches every kind of line break in the text."),
+        QStringLiteral("TEXT"));
     const QCommandLineOption path(QStringLiteral("path"),
                                   QStringLiteral("Put in front of every word in the link."),
                                   QStringLiteral("TEXT"));

@@ -1,3 +1,4 @@
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QProcess>
@@ -66,6 +67,20 @@ QByteArray readAll(const QString &path)
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
+QString lockOf(const QString &page)
+{
+    return page + QStringLiteral(".lock");
+}
+
+// Makes a file an hour old, older than any time after which a lock counts as given up.
+bool age(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadWrite)
+           && file.setFileTime(QDateTime::currentDateTime().addSecs(-3600),
+                               QFileDevice::FileModificationTime);
+}
+
 } // namespace
 
 class TestInstances : public QObject
@@ -77,6 +92,8 @@ private Q_SLOTS:
     void secondInstanceUsesPageOfItsOwn();
     void firstEndingKeepsSecondPage();
     void crashedInstanceFreesThePage();
+    void killedInstancesPagesRemovedByNextStart();
+    void runningInstancesPagesSurviveStart();
 
 private:
     QString firstPage() const { return m_dir->filePath(QStringLiteral("temp.html")); }
@@ -147,6 +164,57 @@ void TestInstances::crashedInstanceFreesThePage()
     QVERIFY(next.started());
     QCOMPARE(next.run("beta"), firstPage());
     QVERIFY(readAll(firstPage()).contains("beta.html"));
+}
+
+void TestInstances::killedInstancesPagesRemovedByNextStart()
+{
+    QString secondPage;
+    {
+        Instance first(m_program);
+        Instance second(m_program);
+        QVERIFY(first.started() && second.started());
+        QCOMPARE(first.run("alpha"), firstPage());
+        secondPage = second.run("beta");
+        QVERIFY(QFile::exists(secondPage));
+        first.kill();
+        second.kill();
+    }
+    QVERIFY(QFile::exists(firstPage()));
+    QVERIFY(QFile::exists(secondPage));
+    // However long ago they died.
+    QVERIFY(age(lockOf(firstPage())));
+
+    Instance next(m_program);
+    QVERIFY(next.started());
+    QVERIFY(!QFile::exists(firstPage()));
+    QVERIFY(!QFile::exists(secondPage));
+    QVERIFY(!QFile::exists(lockOf(secondPage)));
+    // The next instance holds the first page's name again.
+    QCOMPARE(QDir(m_dir->path()).entryList(QDir::Files | QDir::Hidden),
+             QStringList({QStringLiteral("quenvar"), QStringLiteral("temp.html.lock")}));
+    QCOMPARE(next.run("gamma"), firstPage());
+}
+
+void TestInstances::runningInstancesPagesSurviveStart()
+{
+    Instance first(m_program);
+    Instance second(m_program);
+    QVERIFY(first.started() && second.started());
+    QCOMPARE(first.run("alpha"), firstPage());
+    const QString secondPage = second.run("beta");
+    // Locks held for a long time still belong to running instances.
+    QVERIFY(age(lockOf(firstPage())));
+    QVERIFY(age(lockOf(secondPage)));
+
+    Instance third(m_program);
+    QVERIFY(third.started());
+    const QString thirdPage = third.run("gamma");
+    QVERIFY(thirdPage != firstPage() && thirdPage != secondPage);
+    QVERIFY(readAll(firstPage()).contains("alpha.html"));
+    QVERIFY(readAll(secondPage).contains("beta.html"));
+    QVERIFY(QFile::exists(lockOf(firstPage())));
+    QVERIFY(QFile::exists(lockOf(secondPage)));
+    QVERIFY(readAll(thirdPage).contains("gamma.html"));
 }
 
 QTEST_GUILESS_MAIN(TestInstances)

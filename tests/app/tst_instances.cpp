@@ -5,6 +5,10 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <csignal>
+#include <optional>
+#include <sys/time.h>
+
 namespace {
 
 // One running instance of the program, started from the test's program folder.
@@ -14,6 +18,11 @@ public:
     explicit Instance(const QString &program)
     {
         m_process.setStandardErrorFile(QProcess::nullDevice());
+        // Started as from a desktop: a test run in the background must not pass on ignored signals.
+        m_process.setChildProcessModifier([] {
+            for (int signal : {SIGTERM, SIGINT, SIGHUP})
+                std::signal(signal, SIG_DFL);
+        });
         m_process.start(program, {});
         m_started = m_process.waitForStarted() && readLine() == "ready";
     }
@@ -46,6 +55,29 @@ public:
         m_process.kill();
         m_process.waitForFinished();
     }
+
+    // Sends a command that the instance answers with one line.
+    QByteArray ask(const QByteArray &command)
+    {
+        m_process.write(command + "\n");
+        return readLine();
+    }
+
+    // Sends a command after which the instance ends; gives whether it ended by itself.
+    bool endBy(const QByteArray &command)
+    {
+        m_process.write(command + "\n");
+        return m_process.waitForFinished(30000) && m_process.exitStatus() == QProcess::NormalExit;
+    }
+
+    // Sends a signal; gives whether the instance ended by itself, not killed by the signal.
+    bool signal(int number)
+    {
+        return ::kill(pid_t(m_process.processId()), number) == 0 && m_process.waitForFinished(30000)
+               && m_process.exitStatus() == QProcess::NormalExit;
+    }
+
+    qint64 pid() const { return m_process.processId(); }
 
 private:
     QByteArray readLine()
@@ -92,6 +124,9 @@ private Q_SLOTS:
     void secondInstanceUsesPageOfItsOwn();
     void firstEndingKeepsSecondPage();
     void crashedInstanceFreesThePage();
+    void endSignalDeletesPage_data();
+    void endSignalDeletesPage();
+    void sessionEndDeletesPage();
     void killedInstancesPagesRemovedByNextStart();
     void runningInstancesPagesSurviveStart();
 
@@ -164,6 +199,58 @@ void TestInstances::crashedInstanceFreesThePage()
     QVERIFY(next.started());
     QCOMPARE(next.run("beta"), firstPage());
     QVERIFY(readAll(firstPage()).contains("beta.html"));
+}
+
+void TestInstances::endSignalDeletesPage_data()
+{
+    QTest::addColumn<int>("signal");
+    QTest::addColumn<bool>("second"); // the signal goes to a second instance
+    QTest::addColumn<bool>("about");  // with the About window open
+
+    QTest::newRow("SIGTERM") << int(SIGTERM) << false << false;
+    QTest::newRow("SIGINT") << int(SIGINT) << false << false;
+    QTest::newRow("SIGHUP") << int(SIGHUP) << false << false;
+    QTest::newRow("SIGTERM to the second instance") << int(SIGTERM) << true << false;
+    QTest::newRow("SIGTERM while About is open") << int(SIGTERM) << false << true;
+}
+
+void TestInstances::endSignalDeletesPage()
+{
+    QFETCH(int, signal);
+    QFETCH(bool, second);
+    QFETCH(bool, about);
+
+    Instance first(m_program);
+    QVERIFY(first.started());
+    QString firstPage = first.run("alpha");
+    std::optional<Instance> other;
+    if (second) {
+        other.emplace(m_program);
+        QVERIFY(other->started());
+    }
+    Instance &target = second ? *other : first;
+    const QString page = second ? target.run("beta") : firstPage;
+    QVERIFY(QFile::exists(page));
+    QVERIFY(QFile::exists(lockOf(page)));
+    if (about)
+        QCOMPARE(target.ask("about"), QByteArray("about"));
+
+    QVERIFY(target.signal(signal));
+    QVERIFY(!QFile::exists(page));
+    QVERIFY(!QFile::exists(lockOf(page)));
+    if (second)
+        QVERIFY(readAll(firstPage).contains("alpha.html"));
+}
+
+void TestInstances::sessionEndDeletesPage()
+{
+    // The session's end leaves the event loop without closing the main window.
+    Instance first(m_program);
+    QVERIFY(first.started());
+    QCOMPARE(first.run("alpha"), firstPage());
+    QVERIFY(first.endBy("end"));
+    QVERIFY(!QFile::exists(firstPage()));
+    QVERIFY(!QFile::exists(lockOf(firstPage())));
 }
 
 void TestInstances::killedInstancesPagesRemovedByNextStart()

@@ -2,10 +2,12 @@
 #include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <QSet>
 #include <QTemporaryDir>
 #include <QTest>
 
 #include <csignal>
+#include <list>
 #include <optional>
 #include <sys/time.h>
 
@@ -15,7 +17,9 @@ namespace {
 class Instance
 {
 public:
-    explicit Instance(const QString &program)
+    // Unless told not to wait, waits until the instance is ready, so that instances started one
+    // after the other start in that order.
+    explicit Instance(const QString &program, bool wait = true)
     {
         m_process.setStandardErrorFile(QProcess::nullDevice());
         // Started as from a desktop: a test run in the background must not pass on ignored signals.
@@ -24,7 +28,8 @@ public:
                 std::signal(signal, SIG_DFL);
         });
         m_process.start(program, {});
-        m_started = m_process.waitForStarted() && readLine() == "ready";
+        if (wait)
+            started();
     }
     ~Instance()
     {
@@ -34,7 +39,13 @@ public:
         }
     }
 
-    bool started() const { return m_started; }
+    // Waits until the instance is ready for commands.
+    bool started()
+    {
+        if (!m_started)
+            m_started = m_process.waitForStarted() && readLine() == "ready";
+        return m_started;
+    }
 
     // Types text, clicks "Run", and gives the page's path.
     QString run(const QByteArray &text)
@@ -129,6 +140,7 @@ private Q_SLOTS:
     void sessionEndDeletesPage();
     void killedInstancesPagesRemovedByNextStart();
     void runningInstancesPagesSurviveStart();
+    void simultaneousStartsKeepEachOthersPages();
 
 private:
     QString firstPage() const { return m_dir->filePath(QStringLiteral("temp.html")); }
@@ -302,6 +314,36 @@ void TestInstances::runningInstancesPagesSurviveStart()
     QVERIFY(QFile::exists(lockOf(firstPage())));
     QVERIFY(QFile::exists(lockOf(secondPage)));
     QVERIFY(readAll(thirdPage).contains("gamma.html"));
+}
+
+void TestInstances::simultaneousStartsKeepEachOthersPages()
+{
+    // A page left by a killed instance, so that every start has one to remove.
+    {
+        Instance killed(m_program);
+        QVERIFY(killed.started());
+        QCOMPARE(killed.run("dead"), firstPage());
+        killed.kill();
+    }
+    std::list<Instance> instances;
+    for (int i = 0; i < 4; ++i)
+        instances.emplace_back(m_program, false);
+    QSet<QString> pages;
+    int i = 0;
+    for (Instance &instance : instances) {
+        QVERIFY(instance.started());
+        const QByteArray word = "word" + QByteArray::number(i++);
+        const QString page = instance.run(word);
+        QVERIFY(readAll(page).contains(word + ".html"));
+        pages.insert(page);
+    }
+    QCOMPARE(pages.size(), 4);
+    i = 0;
+    for (Instance &instance : instances) {
+        const QString page = instance.run("again" + QByteArray::number(i++));
+        QVERIFY(pages.contains(page));
+        QVERIFY(QFile::exists(lockOf(page)));
+    }
 }
 
 QTEST_GUILESS_MAIN(TestInstances)

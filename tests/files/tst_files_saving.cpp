@@ -227,7 +227,7 @@ void TestSaving::replacesAsAnotherUser_data()
     QTest::addColumn<bool>("folderWritable");
     QTest::addColumn<bool>("existing");
 
-    for (const QString road : {QStringLiteral("copy"), QStringLiteral("write")}) {
+    for (const QString &road : {QStringLiteral("copy"), QStringLiteral("write")}) {
         const QString name =
             road == u"copy" ? QStringLiteral("Save") : QStringLiteral("page writer");
         // Nothing can be made beside a file in a folder the user may not write: it is written in

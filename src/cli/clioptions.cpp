@@ -153,7 +153,7 @@ CliOptions parseCliOptions(const QStringList &arguments)
     settings.LinkCase = *link;
     settings.WordCase = *word;
     settings.UsePattern = parser.isSet(pattern) || parser.isSet(patternFile);
-    settings.Pattern = parser.value(pattern);
+    settings.Pattern = withTextBoxLineBreaks(parser.value(pattern));
     options.patternPath = parser.value(patternFile);
     options.outputPath = parser.value(output);
     return options;

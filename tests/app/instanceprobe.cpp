@@ -2,7 +2,7 @@
 // once: "run TEXT" types TEXT and clicks "Run" (answers "page PATH"), "exit" chooses "Exit",
 // "close" closes the main window.
 #include "app/modul1.h"
-#include "files/filechooser.h"
+#include "dialogs/filechooser.h"
 #include "guitestmain.h"
 #include "scripteddialogs.h"
 #include "ui/form1.h"

@@ -151,6 +151,9 @@ void TestQtFileDialog::enterPressesFocusedFileDialogButton()
             auto *buttons = dialog.findChild<QDialogButtonBox *>(QStringLiteral("buttonBox"));
             if (!nameEdit || !buttons)
                 return nullptr;
+            // The completer's list pops up once the folder has been read, and takes the keys
+            // from the button; the name is typed in full anyway.
+            nameEdit->setCompleter(nullptr);
             nameEdit->setFocus();
             QTest::keyClicks(nameEdit, typed);
             return buttons->button(QDialogButtonBox::StandardButton(button));

@@ -1,6 +1,6 @@
-#include "files/filechooser.h"
-#include "files/qtfiledialog.h"
-#include "files/qtmessageboxes.h"
+#include "dialogs/filechooser.h"
+#include "dialogs/qtfiledialog.h"
+#include "dialogs/qtmessageboxes.h"
 #include "modul1.h"
 #include "ui/form1.h"
 

@@ -1,8 +1,8 @@
 #include "form1.h"
 
 #include "core/makepage.h"
-#include "files/filechooser.h"
-#include "files/messageboxes.h"
+#include "dialogs/filechooser.h"
+#include "dialogs/messageboxes.h"
 #include "files/temporarypage.h"
 #include "files/textloading.h"
 #include "form3.h"
@@ -95,22 +95,6 @@ QComboBox *makeCombo(QWidget *parent, const QString &name,
     for (const char *item : items)
         combo->addItem(QLatin1StringView(item));
     return combo;
-}
-
-// A text box lays out one line as a whole: beyond this length it stops responding for minutes.
-constexpr qsizetype MaxTextBoxLineLength = 1'000'000;
-
-qsizetype longestLineLength(QStringView text)
-{
-    qsizetype longest = 0;
-    qsizetype lineStart = 0;
-    for (qsizetype i = 0; i <= text.size(); ++i) {
-        if (i == text.size() || text[i] == u'\n' || text[i] == u'\r') {
-            longest = qMax(longest, i - lineStart);
-            lineStart = i + 1;
-        }
-    }
-    return longest;
 }
 
 // The free room to the right of a control: up to the next control on its line, or its frame.
@@ -452,30 +436,28 @@ void Form1::closeEvent(QCloseEvent *event)
 
 void Form1::loadText()
 {
-    loadInto(*Text1, QStringLiteral("Load"), FileChooser::loadTextFilters());
+    chooseAndLoad(*Text1, QStringLiteral("Load"), loadTextFilters());
 }
 
 void Form1::loadPattern()
 {
-    loadInto(*Text4, QStringLiteral("Load pattern"), FileChooser::loadPatternFilters());
+    chooseAndLoad(*Text4, QStringLiteral("Load pattern"), loadPatternFilters());
 }
 
-bool Form1::loadInto(QPlainTextEdit &box, const QString &title, const FileFilterList &filters)
+bool Form1::chooseAndLoad(QPlainTextEdit &box, const QString &title, const FileFilterList &filters)
 {
     const std::optional<QString> path =
-        m_fileChooser.ChooseFile(FileDialogRecord::Kind::Open, this, title, filters);
-    if (!path)
-        return false;
-    LoadedText loaded = loadTextFile(*path);
-    const qsizetype longestLine = longestLineLength(loaded.text);
-    if (loaded.status == LoadedText::Status::Loaded && longestLine > MaxTextBoxLineLength)
-        loaded.status = LoadedText::Status::TooLarge;
+        m_fileChooser.ChooseFile(FileDialogRequest::Kind::Open, this, title, filters);
+    return path && loadInto(box, *path);
+}
+
+bool Form1::loadInto(QPlainTextEdit &box, const QString &path)
+{
+    const LoadedText loaded = loadTextFile(path);
     switch (loaded.status) {
     case LoadedText::Status::Loaded:
-        // Wrapping at word boundaries takes minutes to lay out a line of many thousand
-        // characters without a blank; such a text wraps anywhere.
-        box.setWordWrapMode(longestLine > 10'000 ? QTextOption::WrapAnywhere
-                                                 : QTextOption::WrapAtWordBoundaryOrAnywhere);
+        box.setWordWrapMode(loaded.wrapAnywhere ? QTextOption::WrapAnywhere
+                                                : QTextOption::WrapAtWordBoundaryOrAnywhere);
         box.setPlainText(loaded.text);
         return true;
     case LoadedText::Status::CannotOpen:
@@ -487,7 +469,7 @@ bool Form1::loadInto(QPlainTextEdit &box, const QString &title, const FileFilter
     case LoadedText::Status::NotText:
         m_messages.critical(this, QStringLiteral("Error"),
                             QStringLiteral("%1 is not a text in the system encoding.")
-                                .arg(QDir::toNativeSeparators(*path)));
+                                .arg(QDir::toNativeSeparators(path)));
         return false;
     }
     return false;

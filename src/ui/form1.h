@@ -58,7 +58,10 @@ private:
     void exit();
     void loadText();
     void loadPattern();
-    bool loadInto(QPlainTextEdit &box, const QString &title, const FileFilterList &filters);
+    // Asks for a file and loads it into box.
+    bool chooseAndLoad(QPlainTextEdit &box, const QString &title, const FileFilterList &filters);
+    // Loads the file at path into box, or tells the user why not; false when not loaded.
+    bool loadInto(QPlainTextEdit &box, const QString &path);
     void deletePage();
 
     FileChooser &m_fileChooser;

@@ -1,7 +1,7 @@
 #include "form2.h"
 
-#include "files/filechooser.h"
-#include "files/messageboxes.h"
+#include "dialogs/filechooser.h"
+#include "dialogs/messageboxes.h"
 #include "files/resultsaving.h"
 #include "twips.h"
 
@@ -83,7 +83,7 @@ void Form2::applySizingRule()
 void Form2::save()
 {
     const std::optional<QString> path = m_fileChooser.ChooseFile(
-        FileDialogRecord::Kind::Save, this, QStringLiteral("Save"), FileChooser::saveFilters());
+        FileDialogRequest::Kind::Save, this, QStringLiteral("Save"), saveFilters());
     if (!path)
         return;
     if (FileExists(*path)

@@ -1,5 +1,5 @@
 #include "core/splitwords.h"
-#include "files/filechooser.h"
+#include "dialogs/filechooser.h"
 #include "guitestmain.h"
 #include "mainwindowfixture.h"
 #include "ui/form1.h"

@@ -43,22 +43,30 @@ public:
     const QStringList &words() const { return m_words; }
     ResultWindowHost &resultWindow() { return m_resultWindow; }
 
+    // Loads a text file into the text box as "Load" does with the file chosen.
+    void openText(const QString &path);
+
 protected:
     void closeEvent(QCloseEvent *event) override;
     void changeEvent(QEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     void createMenu();
     void createControls();
     void fitCaptions();
     void setTabOrder();
+    void nameForAccessibility();
 
     void run();
     void about();
     void exit();
     void loadText();
     void loadPattern();
-    bool loadInto(QPlainTextEdit &box, const QString &title, const FileFilterList &filters);
+    void loadInto(QPlainTextEdit &box, const QString &title, const FileFilterList &filters);
+    void loadFileInto(QPlainTextEdit &box, const QString &path);
+    bool takeDrop(QPlainTextEdit &box, QEvent *event);
     void deletePage();
 
     FileChooser &m_fileChooser;

@@ -24,6 +24,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScrollBar>
 
 #include <algorithm>
 #include <limits>
@@ -404,6 +405,10 @@ void Form1::nameForAccessibility()
         pair.label->setBuddy(pair.control);
         pair.control->setAccessibleName(QLatin1StringView(pair.name));
     }
+    // The typing part of a combo box is a control of its own to a screen reader.
+    Combo1->lineEdit()->setAccessibleName(Combo1->accessibleName());
+    Combo2->lineEdit()->setAccessibleName(Combo2->accessibleName());
+    Text1->verticalScrollBar()->setAccessibleName(Text1->accessibleName());
     Text3->setAccessibleDescription(QStringLiteral("Put in front of every word in the link."));
     Combo1->setAccessibleDescription(
         QStringLiteral("Put behind every word in the link, after a dot."));

@@ -126,7 +126,8 @@ int main(int argc, char *argv[])
                 QObject::connect(form1.resultWindow().window()->webView(),
                                  &QWebEngineView::loadFinished, [&loaded] { loaded = true; });
         }
-        QTest::qWaitFor([&loaded] { return loaded; }, 60000);
+        if (!QTest::qWaitFor([&loaded] { return loaded; }, 60000))
+            qFatal("the result window did not load the page within a minute");
         const double shown = timer.nsecsElapsed() / 1e6;
         QObject::disconnect(connection);
         row(diskLabel, onDisk, "ms", diskTarget);

@@ -1,5 +1,7 @@
 #include "clioptions.h"
 
+#include "core/systemtext.h"
+
 #include <QCommandLineParser>
 #include <QCoreApplication>
 
@@ -54,9 +56,11 @@ CliOptions parseCliOptions(const QStringList &arguments)
         QStringLiteral("Where the text divides into words: enter (line breaks), space (single "
                        "blanks) or other (--divider-text). Default: enter."),
         QStringLiteral("enter|space|other"), QStringLiteral("enter"));
-    const QCommandLineOption dividerText(QStringLiteral("divider-text"),
-                                         QStringLiteral("The divider used with --divider other."),
-                                         QStringLiteral("TEXT"));
+    const QCommandLineOption dividerText(
+        QStringLiteral("divider-text"),
+        QStringLiteral("The divider used with --divider other. A line break in it (LF, CR LF "
+                       "or CR) matches every kind of line break in the text."),
+        QStringLiteral("TEXT"));
     const QCommandLineOption path(QStringLiteral("path"),
                                   QStringLiteral("Put in front of every word in the link."),
                                   QStringLiteral("TEXT"));
@@ -124,7 +128,8 @@ CliOptions parseCliOptions(const QStringList &arguments)
         return usageError(options,
                           QStringLiteral("Unknown divider '%1'.").arg(parser.value(divider)));
     options.dividerChoice = *dividerChoice;
-    options.dividerText = parser.value(dividerText);
+    // The input's line breaks all become CR LF: a divider's must too, or it never matches them.
+    options.dividerText = withTextBoxLineBreaks(parser.value(dividerText));
 
     const auto link = caseChoiceNamed(parser.value(linkCase));
     if (!link)
@@ -148,7 +153,7 @@ CliOptions parseCliOptions(const QStringList &arguments)
     settings.LinkCase = *link;
     settings.WordCase = *word;
     settings.UsePattern = parser.isSet(pattern) || parser.isSet(patternFile);
-    settings.Pattern = parser.value(pattern);
+    settings.Pattern = withTextBoxLineBreaks(parser.value(pattern));
     options.patternPath = parser.value(patternFile);
     options.outputPath = parser.value(output);
     return options;

@@ -17,6 +17,8 @@ namespace Quenvar {
 
 namespace {
 
+constexpr int StandardOutput = 1;
+
 void printError(const QString &what, const QString &why)
 {
     const QByteArray line = QStringLiteral("quenvar-cli: %1: %2\n").arg(what, why).toLocal8Bit();
@@ -142,8 +144,10 @@ int runCli(const CliOptions &options)
         return ExitOk;
     }
 
+    // The descriptor, not the C library's stream: the stream would keep the end of the page in its
+    // buffer until exit, where a failed write goes unnoticed.
     QFile out;
-    if (!out.open(stdout, QIODevice::WriteOnly | QIODevice::Unbuffered)) {
+    if (!out.open(StandardOutput, QIODevice::WriteOnly | QIODevice::Unbuffered)) {
         printError(QStringLiteral("cannot write standard output"), out.errorString());
         return ExitFailure;
     }

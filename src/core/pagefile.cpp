@@ -11,6 +11,9 @@ WriteResult writePageFile(const QString &path, const WordSource &words,
                           const PageSettings &settings)
 {
     QSaveFile file(path);
+    // In a folder the user may not write, nothing can be made beside a writable file: it is
+    // written in place there, and only there.
+    file.setDirectWriteFallback(true);
     if (!file.open(QIODevice::WriteOnly))
         return WriteResult::failure(file.errorString());
     PageWriter writer(settings);

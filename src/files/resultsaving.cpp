@@ -37,6 +37,9 @@ WriteResult copyPage(const QString &source, const QString &target)
     if (!in.open(QIODevice::ReadOnly))
         return WriteResult::failure(QStringLiteral("%1: %2").arg(source, in.errorString()));
     QSaveFile out(target);
+    // In a folder the user may not write, nothing can be made beside a writable target: it is
+    // written in place there, and only there.
+    out.setDirectWriteFallback(true);
     if (!out.open(QIODevice::WriteOnly))
         return WriteResult::failure(out.errorString());
     QByteArray buffer(1 << 20, Qt::Uninitialized);

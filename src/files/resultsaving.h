@@ -11,7 +11,8 @@ namespace Quenvar {
 bool FileExists(const QString &path);
 
 // Copies the page at source to target through a new file beside target, renamed over it when
-// complete, so that an existing target survives a failed copy whole.
+// complete, so that an existing target survives a failed copy whole. Only where no file can be made
+// beside it (a folder the user may not write) is a writable target written in place.
 WriteResult copyPage(const QString &source, const QString &target);
 
 } // namespace Quenvar

@@ -2,10 +2,41 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QLockFile>
+#include <QRegularExpression>
+#include <QSet>
+#include <QSysInfo>
 
 namespace Quenvar {
+
+namespace {
+
+std::unique_ptr<QLockFile> makeLock(const QString &pagePath)
+{
+    auto lock = std::make_unique<QLockFile>(pagePath + QStringLiteral(".lock"));
+    // Held for the whole run: only an owner that no longer runs makes it stale, never its age.
+    lock->setStaleLockTime(0);
+    return lock;
+}
+
+// A lock naming this process as its owner, which this process does not hold, was left by an
+// ended process whose id the system has given to this one; QLockFile would take that owner for
+// running. Removing it fails while the lock is held (here, or by a live owner in another process
+// namespace).
+void removeLockOfEarlierProcess(QLockFile &lock)
+{
+    qint64 pid = 0;
+    QString hostName;
+    QString programName;
+    if (lock.getLockInfo(&pid, &hostName, &programName) && pid == QCoreApplication::applicationPid()
+        && (hostName.isEmpty() || hostName == QSysInfo::machineHostName())) {
+        lock.removeStaleLockFile();
+    }
+}
+
+} // namespace
 
 QString TemporaryPage::chooseFolder(const QString &programFolder, const QString &userFolder)
 {
@@ -19,16 +50,50 @@ QString TemporaryPage::chooseFolder(const QString &programFolder, const QString 
 TemporaryPage::TemporaryPage(const QString &programFolder, const QString &userFolder)
 {
     const QDir folder(chooseFolder(programFolder, userFolder));
-    m_lock = std::make_unique<QLockFile>(folder.filePath(QStringLiteral("temp.html.lock")));
-    m_lock->setStaleLockTime(0); // held for the whole run; only a dead owner makes it stale
-    if (m_lock->tryLock(0)) {
-        m_path = folder.filePath(QStringLiteral("temp.html"));
-    } else {
-        m_path =
-            folder.filePath(QStringLiteral("temp-%1.html").arg(QCoreApplication::applicationPid()));
-    }
+    removePagesOfEndedOwners(folder);
+    m_path = folder.filePath(QStringLiteral("temp.html"));
+    m_lock = makeLock(m_path);
+    if (m_lock->tryLock(0))
+        return;
+    m_path =
+        folder.filePath(QStringLiteral("temp-%1.html").arg(QCoreApplication::applicationPid()));
+    m_lock = makeLock(m_path);
+    // No other instance uses this name, but one that is starting may hold its lock for a moment
+    // while it looks whether the owner still runs.
+    m_lock->tryLock(2000);
 }
 
 TemporaryPage::~TemporaryPage() = default;
+
+void TemporaryPage::deletePage(const QString &path)
+{
+    QFile::remove(path);
+}
+
+void TemporaryPage::removePagesOfEndedOwners(const QDir &folder)
+{
+    static const QRegularExpression pageName(QStringLiteral("^temp(-[0-9]+)?\\.html$"));
+    const QString lockSuffix = QStringLiteral(".lock");
+    QSet<QString> pages;
+    const QStringList names =
+        folder.entryList({QStringLiteral("temp*.html"), QStringLiteral("temp*.html.lock")},
+                         QDir::Files | QDir::Hidden | QDir::System);
+    for (const QString &name : names) {
+        const QString page = name.endsWith(lockSuffix) ? name.chopped(lockSuffix.size()) : name;
+        if (pageName.match(page).hasMatch())
+            pages.insert(page);
+    }
+    for (const QString &page : pages) {
+        const QString path = folder.filePath(page);
+        const std::unique_ptr<QLockFile> lock = makeLock(path);
+        removeLockOfEarlierProcess(*lock);
+        // The lock is taken only when no running instance holds it, and holding it keeps a
+        // starting instance from taking the page's name while it is deleted.
+        if (lock->tryLock(0)) {
+            deletePage(path);
+            lock->unlock();
+        }
+    }
+}
 
 } // namespace Quenvar

@@ -3,6 +3,7 @@
 #include "core/makepage.h"
 #include "files/filechooser.h"
 #include "files/messageboxes.h"
+#include "files/temporarypage.h"
 #include "files/textloading.h"
 #include "form3.h"
 #include "menubarstyle.h"
@@ -490,7 +491,7 @@ void Form1::changeEvent(QEvent *event)
 
 void Form1::deletePage()
 {
-    QFile::remove(m_pagePath);
+    TemporaryPage::deletePage(m_pagePath);
 }
 
 void Form1::exit()

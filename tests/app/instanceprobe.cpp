@@ -1,6 +1,7 @@
 // One instance of the program driven through standard input, so that a test can run several at
 // once: "run TEXT" types TEXT and clicks "Run" (answers "page PATH"), "exit" chooses "Exit",
-// "close" closes the main window.
+// "close" closes the main window, "about" opens the About window, "end" ends the event loop
+// without closing any window, as the end of the desktop session does.
 #include "app/modul1.h"
 #include "files/filechooser.h"
 #include "guitestmain.h"
@@ -49,6 +50,11 @@ int main(int argc, char *argv[])
                 form.findChild<QAction *>(QStringLiteral("mnuExit"))->trigger();
             } else if (line == "close") {
                 form.close();
+            } else if (line == "about") {
+                form.findChild<QAction *>(QStringLiteral("mnuAbout"))->trigger();
+                answer("about");
+            } else if (line == "end") {
+                QCoreApplication::exit(0);
             }
         }
     });

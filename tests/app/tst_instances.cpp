@@ -1,8 +1,15 @@
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <QSet>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <csignal>
+#include <list>
+#include <optional>
+#include <sys/time.h>
 
 namespace {
 
@@ -10,11 +17,19 @@ namespace {
 class Instance
 {
 public:
-    explicit Instance(const QString &program)
+    // Unless told not to wait, waits until the instance is ready, so that instances started one
+    // after the other start in that order.
+    explicit Instance(const QString &program, bool wait = true)
     {
         m_process.setStandardErrorFile(QProcess::nullDevice());
+        // Started as from a desktop: a test run in the background must not pass on ignored signals.
+        m_process.setChildProcessModifier([] {
+            for (int signal : {SIGTERM, SIGINT, SIGHUP})
+                std::signal(signal, SIG_DFL);
+        });
         m_process.start(program, {});
-        m_started = m_process.waitForStarted() && readLine() == "ready";
+        if (wait)
+            started();
     }
     ~Instance()
     {
@@ -24,7 +39,13 @@ public:
         }
     }
 
-    bool started() const { return m_started; }
+    // Waits until the instance is ready for commands.
+    bool started()
+    {
+        if (!m_started)
+            m_started = m_process.waitForStarted() && readLine() == "ready";
+        return m_started;
+    }
 
     // Types text, clicks "Run", and gives the page's path.
     QString run(const QByteArray &text)
@@ -46,6 +67,29 @@ public:
         m_process.waitForFinished();
     }
 
+    // Sends a command that the instance answers with one line.
+    QByteArray ask(const QByteArray &command)
+    {
+        m_process.write(command + "\n");
+        return readLine();
+    }
+
+    // Sends a command after which the instance ends; gives whether it ended by itself.
+    bool endBy(const QByteArray &command)
+    {
+        m_process.write(command + "\n");
+        return m_process.waitForFinished(30000) && m_process.exitStatus() == QProcess::NormalExit;
+    }
+
+    // Sends a signal; gives whether the instance ended by itself, not killed by the signal.
+    bool signal(int number)
+    {
+        return ::kill(pid_t(m_process.processId()), number) == 0 && m_process.waitForFinished(30000)
+               && m_process.exitStatus() == QProcess::NormalExit;
+    }
+
+    qint64 pid() const { return m_process.processId(); }
+
 private:
     QByteArray readLine()
     {
@@ -66,6 +110,20 @@ QByteArray readAll(const QString &path)
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
+QString lockOf(const QString &page)
+{
+    return page + QStringLiteral(".lock");
+}
+
+// Makes a file an hour old, older than any time after which a lock counts as given up.
+bool age(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadWrite)
+           && file.setFileTime(QDateTime::currentDateTime().addSecs(-3600),
+                               QFileDevice::FileModificationTime);
+}
+
 } // namespace
 
 class TestInstances : public QObject
@@ -77,6 +135,12 @@ private Q_SLOTS:
     void secondInstanceUsesPageOfItsOwn();
     void firstEndingKeepsSecondPage();
     void crashedInstanceFreesThePage();
+    void endSignalDeletesPage_data();
+    void endSignalDeletesPage();
+    void sessionEndDeletesPage();
+    void killedInstancesPagesRemovedByNextStart();
+    void runningInstancesPagesSurviveStart();
+    void simultaneousStartsKeepEachOthersPages();
 
 private:
     QString firstPage() const { return m_dir->filePath(QStringLiteral("temp.html")); }
@@ -147,6 +211,139 @@ void TestInstances::crashedInstanceFreesThePage()
     QVERIFY(next.started());
     QCOMPARE(next.run("beta"), firstPage());
     QVERIFY(readAll(firstPage()).contains("beta.html"));
+}
+
+void TestInstances::endSignalDeletesPage_data()
+{
+    QTest::addColumn<int>("signal");
+    QTest::addColumn<bool>("second"); // the signal goes to a second instance
+    QTest::addColumn<bool>("about");  // with the About window open
+
+    QTest::newRow("SIGTERM") << int(SIGTERM) << false << false;
+    QTest::newRow("SIGINT") << int(SIGINT) << false << false;
+    QTest::newRow("SIGHUP") << int(SIGHUP) << false << false;
+    QTest::newRow("SIGTERM to the second instance") << int(SIGTERM) << true << false;
+    QTest::newRow("SIGTERM while About is open") << int(SIGTERM) << false << true;
+}
+
+void TestInstances::endSignalDeletesPage()
+{
+    QFETCH(int, signal);
+    QFETCH(bool, second);
+    QFETCH(bool, about);
+
+    Instance first(m_program);
+    QVERIFY(first.started());
+    QString firstPage = first.run("alpha");
+    std::optional<Instance> other;
+    if (second) {
+        other.emplace(m_program);
+        QVERIFY(other->started());
+    }
+    Instance &target = second ? *other : first;
+    const QString page = second ? target.run("beta") : firstPage;
+    QVERIFY(QFile::exists(page));
+    QVERIFY(QFile::exists(lockOf(page)));
+    if (about)
+        QCOMPARE(target.ask("about"), QByteArray("about"));
+
+    QVERIFY(target.signal(signal));
+    QVERIFY(!QFile::exists(page));
+    QVERIFY(!QFile::exists(lockOf(page)));
+    if (second)
+        QVERIFY(readAll(firstPage).contains("alpha.html"));
+}
+
+void TestInstances::sessionEndDeletesPage()
+{
+    // The session's end leaves the event loop without closing the main window.
+    Instance first(m_program);
+    QVERIFY(first.started());
+    QCOMPARE(first.run("alpha"), firstPage());
+    QVERIFY(first.endBy("end"));
+    QVERIFY(!QFile::exists(firstPage()));
+    QVERIFY(!QFile::exists(lockOf(firstPage())));
+}
+
+void TestInstances::killedInstancesPagesRemovedByNextStart()
+{
+    QString secondPage;
+    {
+        Instance first(m_program);
+        Instance second(m_program);
+        QVERIFY(first.started() && second.started());
+        QCOMPARE(first.run("alpha"), firstPage());
+        secondPage = second.run("beta");
+        QVERIFY(QFile::exists(secondPage));
+        first.kill();
+        second.kill();
+    }
+    QVERIFY(QFile::exists(firstPage()));
+    QVERIFY(QFile::exists(secondPage));
+    // However long ago they died.
+    QVERIFY(age(lockOf(firstPage())));
+
+    Instance next(m_program);
+    QVERIFY(next.started());
+    QVERIFY(!QFile::exists(firstPage()));
+    QVERIFY(!QFile::exists(secondPage));
+    QVERIFY(!QFile::exists(lockOf(secondPage)));
+    // The next instance holds the first page's name again.
+    QCOMPARE(QDir(m_dir->path()).entryList(QDir::Files | QDir::Hidden),
+             QStringList({QStringLiteral("quenvar"), QStringLiteral("temp.html.lock")}));
+    QCOMPARE(next.run("gamma"), firstPage());
+}
+
+void TestInstances::runningInstancesPagesSurviveStart()
+{
+    Instance first(m_program);
+    Instance second(m_program);
+    QVERIFY(first.started() && second.started());
+    QCOMPARE(first.run("alpha"), firstPage());
+    const QString secondPage = second.run("beta");
+    // Locks held for a long time still belong to running instances.
+    QVERIFY(age(lockOf(firstPage())));
+    QVERIFY(age(lockOf(secondPage)));
+
+    Instance third(m_program);
+    QVERIFY(third.started());
+    const QString thirdPage = third.run("gamma");
+    QVERIFY(thirdPage != firstPage() && thirdPage != secondPage);
+    QVERIFY(readAll(firstPage()).contains("alpha.html"));
+    QVERIFY(readAll(secondPage).contains("beta.html"));
+    QVERIFY(QFile::exists(lockOf(firstPage())));
+    QVERIFY(QFile::exists(lockOf(secondPage)));
+    QVERIFY(readAll(thirdPage).contains("gamma.html"));
+}
+
+void TestInstances::simultaneousStartsKeepEachOthersPages()
+{
+    // A page left by a killed instance, so that every start has one to remove.
+    {
+        Instance killed(m_program);
+        QVERIFY(killed.started());
+        QCOMPARE(killed.run("dead"), firstPage());
+        killed.kill();
+    }
+    std::list<Instance> instances;
+    for (int i = 0; i < 4; ++i)
+        instances.emplace_back(m_program, false);
+    QSet<QString> pages;
+    int i = 0;
+    for (Instance &instance : instances) {
+        QVERIFY(instance.started());
+        const QByteArray word = "word" + QByteArray::number(i++);
+        const QString page = instance.run(word);
+        QVERIFY(readAll(page).contains(word + ".html"));
+        pages.insert(page);
+    }
+    QCOMPARE(pages.size(), 4);
+    i = 0;
+    for (Instance &instance : instances) {
+        const QString page = instance.run("again" + QByteArray::number(i++));
+        QVERIFY(pages.contains(page));
+        QVERIFY(QFile::exists(lockOf(page)));
+    }
 }
 
 QTEST_GUILESS_MAIN(TestInstances)

@@ -1,11 +1,56 @@
 #include "files/temporarypage.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QLockFile>
 #include <QTemporaryDir>
 #include <QTest>
 
 using namespace Quenvar;
+
+namespace {
+
+// Writes at path a lock file as a process that ended while holding it leaves it. The owner's id is
+// this process's id; programName, when given, says the id now belongs to another program.
+bool leaveLock(const QString &path, const QByteArray &programName)
+{
+    QByteArray content;
+    {
+        QLockFile lock(path + QStringLiteral(".scratch"));
+        if (!lock.tryLock(0))
+            return false;
+        QFile file(path + QStringLiteral(".scratch"));
+        if (!file.open(QIODevice::ReadOnly))
+            return false;
+        content = file.readAll();
+    }
+    QList<QByteArray> lines = content.split('\n');
+    if (lines.size() < 3)
+        return false;
+    if (!programName.isEmpty())
+        lines[1] = programName;
+    content = lines.join('\n');
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(content) == content.size();
+}
+
+bool touch(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write("page") == 4;
+}
+
+// Makes a file an hour old, older than any time after which a lock counts as given up.
+bool age(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadWrite)
+           && file.setFileTime(QDateTime::currentDateTime().addSecs(-3600),
+                               QFileDevice::FileModificationTime);
+}
+
+} // namespace
 
 class TestTemporaryPage : public QObject
 {
@@ -15,6 +60,9 @@ private Q_SLOTS:
     void folder_data();
     void folder();
     void secondHolderGetsPageOfItsOwn();
+    void startRemovesPagesOfEndedOwners_data();
+    void startRemovesPagesOfEndedOwners();
+    void startKeepsPagesOfHolders();
 };
 
 void TestTemporaryPage::folder_data()
@@ -56,6 +104,74 @@ void TestTemporaryPage::secondHolderGetsPageOfItsOwn()
     QCOMPARE(first.path(), dir.filePath(QStringLiteral("temp.html")));
     QVERIFY(second.path() != first.path());
     QCOMPARE(QFileInfo(second.path()).absolutePath(), QFileInfo(first.path()).absolutePath());
+}
+
+void TestTemporaryPage::startRemovesPagesOfEndedOwners_data()
+{
+    // File names; "PID" stands for this process's id. A lock is left as an ended owner leaves it.
+    QTest::addColumn<QStringList>("pages");
+    QTest::addColumn<QStringList>("locks");
+    QTest::addColumn<QStringList>("staying"); // files that are not pages
+    QTest::addColumn<QByteArray>("owner");    // the owner's program; empty: this program
+
+    const QString own = QStringLiteral("temp-%1.html").arg(QCoreApplication::applicationPid());
+    QTest::newRow("first page and lock")
+        << QStringList{"temp.html"} << QStringList{"temp.html.lock"} << QStringList{}
+        << QByteArray("ended");
+    QTest::newRow("second page and lock")
+        << QStringList{"temp-7.html"} << QStringList{"temp-7.html.lock"} << QStringList{}
+        << QByteArray("ended");
+    QTest::newRow("page without a lock")
+        << QStringList{"temp-7.html"} << QStringList{} << QStringList{} << QByteArray();
+    QTest::newRow("lock without a page")
+        << QStringList{} << QStringList{"temp-7.html.lock"} << QStringList{} << QByteArray("ended");
+    QTest::newRow("owner's id given again to this process")
+        << QStringList{own, "temp.html"} << QStringList{own + ".lock", "temp.html.lock"}
+        << QStringList{} << QByteArray();
+    QTest::newRow("files that are not pages stay")
+        << QStringList{"temp-7.html"} << QStringList{}
+        << QStringList{"temp.htm", "temp-x.html", "temp-7.html.txt", "other.html", "temp.txt"}
+        << QByteArray();
+}
+
+void TestTemporaryPage::startRemovesPagesOfEndedOwners()
+{
+    QFETCH(QStringList, pages);
+    QFETCH(QStringList, locks);
+    QFETCH(QStringList, staying);
+    QFETCH(QByteArray, owner);
+
+    QTemporaryDir dir;
+    for (const QString &page : pages + staying)
+        QVERIFY(touch(dir.filePath(page)));
+    for (const QString &lock : locks) {
+        QVERIFY(leaveLock(dir.filePath(lock), owner));
+        QVERIFY(age(dir.filePath(lock)));
+    }
+
+    const TemporaryPage page(dir.path(), dir.path());
+    QCOMPARE(page.path(), dir.filePath(QStringLiteral("temp.html")));
+    QStringList expected = staying + QStringList{QStringLiteral("temp.html.lock")};
+    expected.sort();
+    QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden, QDir::Name), expected);
+}
+
+void TestTemporaryPage::startKeepsPagesOfHolders()
+{
+    QTemporaryDir dir;
+    const TemporaryPage first(dir.path(), dir.path());
+    const TemporaryPage second(dir.path(), dir.path());
+    for (const QString &path : {first.path(), second.path()}) {
+        QVERIFY(touch(path));
+        // Held for an hour: still held.
+        QVERIFY(age(path + QStringLiteral(".lock")));
+    }
+
+    const TemporaryPage third(dir.path(), dir.path());
+    for (const QString &path : {first.path(), second.path()}) {
+        QVERIFY(QFile::exists(path));
+        QVERIFY(QFile::exists(path + QStringLiteral(".lock")));
+    }
 }
 
 QTEST_GUILESS_MAIN(TestTemporaryPage)

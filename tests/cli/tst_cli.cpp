@@ -4,6 +4,9 @@
 #include <QTest>
 
 #include "pageframe.h"
+#include "unprivilegeduser.h"
+
+#include <QScopeGuard>
 
 namespace {
 
@@ -28,6 +31,8 @@ private Q_SLOTS:
     void readsFileAndPatternFile();
     void outputFile();
     void failedRunKeepsOutputFile();
+    void outputInLockedFolder_data();
+    void outputInLockedFolder();
     void errors_data();
     void errors();
     void helpAndVersion();
@@ -35,7 +40,10 @@ private Q_SLOTS:
     void largeInput();
 
 private:
-    CliRun run(const QStringList &arguments, const QByteArray &input = QByteArray());
+    // Runs the program in the test folder; standardOutput, when given, is the file its standard
+    // output goes to instead of being read.
+    CliRun run(const QStringList &arguments, const QByteArray &input = QByteArray(),
+               const QString &standardOutput = QString());
     QString writeFile(const QString &name, const QByteArray &bytes);
 
     QString m_cli;
@@ -54,10 +62,13 @@ void TestCli::init()
     QVERIFY(m_dir->isValid());
 }
 
-CliRun TestCli::run(const QStringList &arguments, const QByteArray &input)
+CliRun TestCli::run(const QStringList &arguments, const QByteArray &input,
+                    const QString &standardOutput)
 {
     QProcess process;
     process.setWorkingDirectory(m_dir->path());
+    if (!standardOutput.isEmpty())
+        process.setStandardOutputFile(standardOutput, QIODevice::Append);
     process.start(m_cli, arguments);
     if (!process.waitForStarted())
         return {};
@@ -100,6 +111,16 @@ void TestCli::page_data()
     QTest::newRow("custom divider")
         << QStringList{"--divider", "other", "--divider-text", ";;"} << QByteArray("x;;y")
         << QByteArray("<a href=\"x.html\">x</a>\r\n<br>\r\n<a href=\"y.html\">y</a>\r\n<br>\r\n");
+    // The divider's line breaks are read as the input's are: each of LF, CR LF and CR is one.
+    for (const char *lineBreak : {"\n", "\r\n", "\r"}) {
+        const QByteArray name = QByteArray(lineBreak).replace('\r', "CR").replace('\n', "LF");
+        QTest::newRow(("line-break divider " + name).constData())
+            << QStringList{"--divider", "other", "--divider-text", lineBreak}
+            << QByteArray("a\nb\r\nc\rd")
+            << QByteArray(
+                   "<a href=\"a.html\">a</a>\r\n<br>\r\n<a href=\"b.html\">b</a>\r\n<br>\r\n"
+                   "<a href=\"c.html\">c</a>\r\n<br>\r\n<a href=\"d.html\">d</a>\r\n<br>\r\n");
+    }
     QTest::newRow("custom divider text ignored for enter")
         << QStringList{"--divider-text", "x"} << QByteArray("axb")
         << QByteArray("<a href=\"axb.html\">axb</a>\r\n<br>\r\n");
@@ -112,6 +133,10 @@ void TestCli::page_data()
         << QByteArray("<a href=\"a?.html\">a?</a>\r\n<br>\r\n<a href=\".html\"></a>\r\n<br>\r\n");
     QTest::newRow("pattern") << QStringList{"--pattern", "<li>*href*</li>"} << QByteArray("a")
                              << QByteArray("<li><a href=\"a.html\">a</a></li>\r\n");
+    // A pattern typed in a text box holds CR LF line breaks: a pattern option gives the same.
+    QTest::newRow("pattern with LF and CR line breaks")
+        << QStringList{"--pattern", "<li>\n*href*\r</li>"} << QByteArray("a")
+        << QByteArray("<li>\r\n<a href=\"a.html\">a</a>\r\n</li>\r\n");
     QTest::newRow("NUL characters are text")
         << QStringList{} << QByteArray("a\0b", 3)
         << QByteArray("<a href=\"a\0b.html\">a\0b</a>\r\n<br>\r\n", 34);
@@ -165,43 +190,107 @@ void TestCli::failedRunKeepsOutputFile()
     QCOMPARE(QDir(m_dir->path()).entryList(QDir::Files), QStringList{"page.html"});
 }
 
+void TestCli::outputInLockedFolder_data()
+{
+    QTest::addColumn<bool>("existing");
+
+    // No file can be made beside it, but the file itself may be written.
+    QTest::newRow("writable file is replaced") << true;
+    QTest::newRow("new file cannot be made") << false;
+}
+
+void TestCli::outputInLockedFolder()
+{
+    QFETCH(bool, existing);
+
+    const Quenvar::UnprivilegedUser user;
+    if (!user.isAvailable())
+        QSKIP(qPrintable(user.whyUnavailable()));
+    const QDir dir(m_dir->path());
+    QVERIFY(Quenvar::UnprivilegedUser::letIn(dir.path()));
+    const QString input = writeFile("words.txt", "a");
+    QVERIFY(QFile::setPermissions(input, QFile::permissions(input) | QFile::ReadOther));
+    QVERIFY(dir.mkdir("locked"));
+    const QString locked = dir.filePath("locked");
+    const QString output = dir.filePath("locked/page.html");
+    if (existing) {
+        writeFile("locked/page.html", "old page");
+        QVERIFY(QFile::setPermissions(output, QFile::ReadOwner | QFile::WriteOwner
+                                                  | QFile::ReadGroup | QFile::WriteGroup
+                                                  | QFile::ReadOther | QFile::WriteOther));
+    }
+    const QFile::Permissions open = QFile::permissions(locked);
+    QVERIFY(QFile::setPermissions(locked, QFile::ReadOwner | QFile::ExeOwner | QFile::ReadGroup
+                                              | QFile::ExeGroup | QFile::ReadOther
+                                              | QFile::ExeOther));
+    const auto unlock = qScopeGuard([&] { QFile::setPermissions(locked, open); });
+
+    const Quenvar::UnprivilegedUser::Run result = user.run(m_cli, {"-o", output, input});
+    if (existing) {
+        QVERIFY2(result.err.isEmpty(), result.err.constData());
+        QCOMPARE(result.exitCode, 0);
+        QFile file(output);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(file.readAll(), PageHeader + "<a href=\"a.html\">a</a>\r\n<br>\r\n" + PageFooter);
+        QCOMPARE(QDir(locked).entryList(QDir::AllEntries | QDir::NoDotAndDotDot),
+                 QStringList{"page.html"});
+    } else {
+        QCOMPARE(result.exitCode, 1);
+        QVERIFY2(
+            result.err.startsWith("quenvar-cli: cannot write '" + output.toLocal8Bit() + "': "),
+            result.err.constData());
+        QCOMPARE(result.err.count('\n'), 1);
+        QVERIFY(QDir(locked).isEmpty());
+    }
+}
+
 void TestCli::errors_data()
 {
     QTest::addColumn<QStringList>("arguments");
     QTest::addColumn<QByteArray>("input");
     QTest::addColumn<int>("exitCode");
     QTest::addColumn<QString>("message");
+    QTest::addColumn<QString>("standardOutput"); // empty: a pipe that the test reads
 
-    QTest::newRow("unknown option") << QStringList{"--bogus"} << QByteArray() << 2 << "bogus";
-    QTest::newRow("bad divider") << QStringList{"--divider", "tab"} << QByteArray() << 2 << "tab";
-    QTest::newRow("bad case") << QStringList{"--word-case", "title"} << QByteArray() << 2
-                              << "title";
-    QTest::newRow("missing value") << QStringList{"--path"} << QByteArray() << 2 << "path";
-    QTest::newRow("both pattern options")
-        << QStringList{"--pattern", "x", "--pattern-file", "p"} << QByteArray() << 2 << "pattern";
-    QTest::newRow("two input files") << QStringList{"a", "b"} << QByteArray() << 2 << "one input";
+    QTest::newRow("unknown option")
+        << QStringList{"--bogus"} << QByteArray() << 2 << "bogus" << QString();
+    QTest::newRow("bad divider") << QStringList{"--divider", "tab"} << QByteArray() << 2 << "tab"
+                                 << QString();
+    QTest::newRow("bad case") << QStringList{"--word-case", "title"} << QByteArray() << 2 << "title"
+                              << QString();
+    QTest::newRow("missing value")
+        << QStringList{"--path"} << QByteArray() << 2 << "path" << QString();
+    QTest::newRow("both pattern options") << QStringList{"--pattern", "x", "--pattern-file", "p"}
+                                          << QByteArray() << 2 << "pattern" << QString();
+    QTest::newRow("two input files")
+        << QStringList{"a", "b"} << QByteArray() << 2 << "one input" << QString();
     QTest::newRow("missing input file") << QStringList{"missing.txt"} << QByteArray() << 1
-                                        << "quenvar-cli: cannot read 'missing.txt': ";
+                                        << "quenvar-cli: cannot read 'missing.txt': " << QString();
     QTest::newRow("input is a folder")
-        << QStringList{"."} << QByteArray() << 1 << "cannot read '.'";
+        << QStringList{"."} << QByteArray() << 1 << "cannot read '.'" << QString();
     QTest::newRow("invalid UTF-8")
         << QStringList{} << QByteArray("\xc3(") << 1
-        << "quenvar-cli: cannot read standard input: not valid text in the system encoding";
-    QTest::newRow("missing pattern file")
-        << QStringList{"--pattern-file", "nope.html"} << QByteArray("a") << 1 << "nope.html";
+        << "quenvar-cli: cannot read standard input: not valid text in the system encoding"
+        << QString();
+    QTest::newRow("missing pattern file") << QStringList{"--pattern-file", "nope.html"}
+                                          << QByteArray("a") << 1 << "nope.html" << QString();
     QTest::newRow("output into a missing folder")
         << QStringList{"-o", "missing/page.html"} << QByteArray("a") << 1
-        << "quenvar-cli: cannot write 'missing/page.html': ";
+        << "quenvar-cli: cannot write 'missing/page.html': " << QString();
     QTest::newRow("binary input") << QStringList{}
                                   << QByteArray("\x7f"
                                                 "ELF\x02\x01\x01\0\0\xff\xfe",
                                                 12)
-                                  << 1 << "not valid text in the system encoding";
+                                  << 1 << "not valid text in the system encoding" << QString();
     QTest::newRow("output through a file")
         << QStringList{"-o", "tst_file/page.html"} << QByteArray("a") << 1
-        << "cannot write 'tst_file/page.html'";
+        << "cannot write 'tst_file/page.html'" << QString();
     QTest::newRow("output is a folder")
-        << QStringList{"-o", "."} << QByteArray("a") << 1 << "cannot write '.'";
+        << QStringList{"-o", "."} << QByteArray("a") << 1 << "cannot write '.'" << QString();
+    // The page must reach the output whole; a full disk is an error, not a silent success.
+    QTest::newRow("standard output cannot be written")
+        << QStringList{} << QByteArray("a\n") << 1 << "quenvar-cli: cannot write standard output: "
+        << "/dev/full";
 }
 
 void TestCli::errors()
@@ -210,9 +299,12 @@ void TestCli::errors()
     QFETCH(QByteArray, input);
     QFETCH(int, exitCode);
     QFETCH(QString, message);
+    QFETCH(QString, standardOutput);
 
+    if (!standardOutput.isEmpty() && !QFile::exists(standardOutput))
+        QSKIP("This system has no /dev/full");
     writeFile("tst_file", "unharmed");
-    const CliRun result = run(arguments, input);
+    const CliRun result = run(arguments, input, standardOutput);
     QCOMPARE(result.exitCode, exitCode);
     QFile untouched(m_dir->filePath("tst_file"));
     QVERIFY(untouched.open(QIODevice::ReadOnly));
@@ -239,11 +331,11 @@ void TestCli::largeInput_data()
 {
     QTest::addColumn<QByteArray>("input");
     QTest::addColumn<qsizetype>("entries");
-    QTest::addColumn<QByteArray>("lastEntry");
+    QTest::addColumn<QByteArray>("lastEntry"); // the anchor line of the last word
 
+    const QByteArray word(10 * 1024 * 1024, 'w');
     QTest::newRow("10 MB single word")
-        << QByteArray(10 * 1024 * 1024, 'w') << qsizetype(1)
-        << "<a href=\"" + QByteArray(10 * 1024 * 1024, 'w') + ".html\">";
+        << word << qsizetype(1) << "<a href=\"" + word + ".html\">" + word + "</a>";
     QByteArray million;
     for (int i = 0; i < 1000000; ++i)
         million += "w" + QByteArray::number(i) + "\r\n";
@@ -265,9 +357,10 @@ void TestCli::largeInput()
     const QByteArray page = file.readAll();
     QCOMPARE(page.count("<br>\r\n"), entries);
     QVERIFY(page.startsWith(PageHeader));
-    QVERIFY(page.endsWith(lastEntry.endsWith("</a>") ? lastEntry + "\r\n<br>\r\n" + PageFooter
-                                                     : page.right(PageFooter.size())));
-    QVERIFY(page.contains(lastEntry));
+    const QByteArray end = lastEntry + "\r\n<br>\r\n" + PageFooter;
+    QVERIFY(page.endsWith(end));
+    if (entries == 1)
+        QCOMPARE(page.size(), PageHeader.size() + end.size());
 }
 
 QTEST_GUILESS_MAIN(TestCli)

@@ -1,5 +1,6 @@
 #include "core/makeentry.h"
 
+#include <QRandomGenerator>
 #include <QTest>
 
 Q_DECLARE_METATYPE(Quenvar::PageSettings)
@@ -16,6 +17,62 @@ PageSettings fruitSettings()
     return settings;
 }
 
+// The nine characters that the filter removes.
+const QString StrippedChars = QStringLiteral("\\/<>?*:|\"");
+
+// The entry built step by step, character by character, as the definition gives it: the reference
+// that the builder's quicker ways must match.
+QStringList referenceEntry(const QString &item, const PageSettings &settings)
+{
+    QString link = item;
+    QString word = item;
+    if (settings.StripChars) {
+        for (const QChar c : StrippedChars) {
+            word.remove(c);
+            link.remove(c);
+        }
+    }
+    const QLocale locale = QLocale::system();
+    const auto convert = [&locale](const QString &text, CaseChoice choice) {
+        if (choice == CaseChoice::Upper)
+            return locale.toUpper(text);
+        if (choice == CaseChoice::Lower)
+            return locale.toLower(text);
+        return text;
+    };
+    link = convert(u'"' + settings.LinkPath + link + u'.' + settings.FileType + u'"',
+                   settings.LinkCase);
+    if (!settings.Target.isEmpty())
+        link += QStringLiteral(" target=\"") + settings.Target + u'"';
+    word = convert(word, settings.WordCase);
+    if (settings.SkipEmpty && word.isEmpty())
+        return {};
+    const QString anchor = QStringLiteral("<a href=") + link + u'>' + word + QStringLiteral("</a>");
+    if (settings.UsePattern)
+        return {QString(settings.Pattern).replace(QStringLiteral("*href*"), anchor)};
+    return {anchor, QStringLiteral("<br>")};
+}
+
+// Why the builder's entry for item differs from the reference, or nothing when it does not: both
+// as lines and as appended to a page.
+QString differenceFromReference(const QString &item, const PageSettings &settings)
+{
+    const QStringList expected = referenceEntry(item, settings);
+    const QStringList lines = MakeEntry(item, settings);
+    if (lines != expected)
+        return QStringLiteral("item '%1' gave %2 instead of %3")
+            .arg(item, lines.join(u'|'), expected.join(u'|'));
+    QString appended = QStringLiteral("before\r\n");
+    EntryBuilder(settings).appendEntry(item, appended);
+    QString expectedAppended = QStringLiteral("before\r\n");
+    for (const QString &line : expected)
+        expectedAppended += line + QStringLiteral("\r\n");
+    if (appended != expectedAppended)
+        return QStringLiteral("item '%1' appended %2 instead of %3")
+            .arg(item, appended, expectedAppended);
+    return {};
+}
+
 } // namespace
 
 class TestMakeEntry : public QObject
@@ -30,6 +87,10 @@ private Q_SLOTS:
     void caseMapping_data();
     void caseMapping();
     void stripsEveryFilteredCharacter();
+    void longItemsMatchReference_data();
+    void longItemsMatchReference();
+    void strippedCharAtEveryPosition_data() { longItemsMatchReference_data(); }
+    void strippedCharAtEveryPosition();
 };
 
 void TestMakeEntry::entry_data()
@@ -197,6 +258,72 @@ void TestMakeEntry::stripsEveryFilteredCharacter()
 {
     QCOMPARE(stripFileNameChars(uR"(\a/b:c*d?e"f<g>h|i)"), QStringLiteral("abcdefghi"));
     QCOMPARE(stripFileNameChars(u"äpfel.txt"), QStringLiteral("äpfel.txt"));
+}
+
+void TestMakeEntry::longItemsMatchReference_data()
+{
+    QTest::addColumn<PageSettings>("settings");
+
+    // The builder goes different ways for kept and converted case, with and without the filter.
+    PageSettings s = fruitSettings();
+    QTest::newRow("kept case") << s;
+    s.SkipEmpty = false;
+    QTest::newRow("empty words kept") << s;
+    s = fruitSettings();
+    s.LinkCase = CaseChoice::Upper;
+    s.WordCase = CaseChoice::Lower;
+    s.Target = QStringLiteral("_blank");
+    QTest::newRow("upper link, lower word, target") << s;
+    s = fruitSettings();
+    s.StripChars = false;
+    QTest::newRow("filter off") << s;
+    s = fruitSettings();
+    s.UsePattern = true;
+    s.Pattern = QStringLiteral("<li>*href*</li>");
+    QTest::newRow("pattern") << s;
+}
+
+void TestMakeEntry::longItemsMatchReference()
+{
+    QFETCH(PageSettings, settings);
+
+    // Items long enough for the copies of eight characters at a time, with filtered characters
+    // from dense to rare. U+015C, U+2A2A and U+3C3E hold a filtered character's code in a byte.
+    QRandomGenerator random(20261214);
+    const QString letters = QStringLiteral("aBz \u00e4\u015c\u2a2a\u3c3e");
+    for (int round = 0; round < 3000; ++round) {
+        const int rarity = 1 << random.bounded(6);
+        QString item;
+        const int length = random.bounded(90);
+        for (int i = 0; i < length; ++i) {
+            const QString &from = random.bounded(rarity) == 0 ? StrippedChars : letters;
+            item.append(from[random.bounded(from.size())]);
+        }
+        const QString difference = differenceFromReference(item, settings);
+        if (!difference.isEmpty())
+            QFAIL(qPrintable(difference));
+    }
+}
+
+void TestMakeEntry::strippedCharAtEveryPosition()
+{
+    QFETCH(PageSettings, settings);
+
+    // Words of 1 to 40 characters with one filtered character at each place in turn.
+    const QString letters = QStringLiteral("abcdefghijklmnopqrstuvwxyz\u00e4\u015c\u2a2a");
+    for (qsizetype length = 1; length <= 40; ++length) {
+        const QString word =
+            letters.first(qMin(length, letters.size())).leftJustified(length, u'x');
+        for (qsizetype at = 0; at < length; ++at) {
+            for (const QChar c : StrippedChars) {
+                QString item = word;
+                item[at] = c;
+                const QString difference = differenceFromReference(item, settings);
+                if (!difference.isEmpty())
+                    QFAIL(qPrintable(difference));
+            }
+        }
+    }
 }
 
 QTEST_APPLESS_MAIN(TestMakeEntry)

@@ -34,6 +34,30 @@ QStringList referenceSplit(const QString &text, const QString &divider, DividerC
     return words;
 }
 
+// Characters of no divider, among them some whose low byte is that of a divider character
+// (U+0161, U+2061, U+0D0A), which a search by bytes would take for it.
+const QString Filler = QStringLiteral("xy\u0161z\u2061w\u0d0av");
+
+// The words of text fed to a scanner in pieces of random length.
+QStringList splitInPieces(const QString &text, const QString &divider, DividerChoice choice,
+                          QRandomGenerator &random)
+{
+    QStringList words;
+    const auto collect = [&words](QStringView word) {
+        words.append(word.toString());
+        return true;
+    };
+    WordScanner scanner(divider, choice);
+    qsizetype at = 0;
+    while (at < text.size()) {
+        const qsizetype size = random.bounded(int(text.size() - at) + 1);
+        scanner.feed(QStringView(text).sliced(at, size), collect);
+        at += size;
+    }
+    scanner.finish({}, collect);
+    return words;
+}
+
 } // namespace
 
 class TestSplitWords : public QObject
@@ -47,6 +71,10 @@ private Q_SLOTS:
     void matchesReferenceScan();
     void piecesMatchReferenceScan_data() { matchesReferenceScan_data(); }
     void piecesMatchReferenceScan();
+    void longTextsMatchReferenceScan_data() { matchesReferenceScan_data(); }
+    void longTextsMatchReferenceScan();
+    void dividerAtEveryPosition_data() { matchesReferenceScan_data(); }
+    void dividerAtEveryPosition();
     void emptyCustomDivider_data();
     void emptyCustomDivider();
     void secondSplitReplacesList();
@@ -175,6 +203,69 @@ void TestSplitWords::piecesMatchReferenceScan()
         if (actual != expected) {
             qWarning() << "text" << text << "gave" << actual << "instead of" << expected;
             QFAIL("split in pieces differs from the reference scan");
+        }
+    }
+}
+
+void TestSplitWords::longTextsMatchReferenceScan()
+{
+    QFETCH(QString, divider);
+    QFETCH(DividerChoice, choice);
+
+    // Words long enough for the search's blocks of sixteen characters, with dividers from dense
+    // to rare, whole and cut into pieces.
+    QRandomGenerator random(141226);
+    const QString dividerChars = QStringLiteral("ab \r\n");
+    for (int round = 0; round < 3000; ++round) {
+        const int rarity = 1 << random.bounded(6);
+        QString text;
+        const int length = random.bounded(100);
+        for (int i = 0; i < length; ++i) {
+            const QString &from = random.bounded(rarity) == 0 ? dividerChars : Filler;
+            text.append(from[random.bounded(from.size())]);
+        }
+        const QStringList expected = referenceSplit(text, divider, choice);
+        const QStringList whole = SplitWords(text, divider, choice);
+        if (whole != expected) {
+            qWarning() << "text" << text << "gave" << whole << "instead of" << expected;
+            QFAIL("split differs from the reference scan");
+        }
+        const QStringList pieces = splitInPieces(text, divider, choice, random);
+        if (pieces != expected) {
+            qWarning() << "text" << text << "in pieces gave" << pieces << "instead of" << expected;
+            QFAIL("split in pieces differs from the reference scan");
+        }
+    }
+}
+
+void TestSplitWords::dividerAtEveryPosition()
+{
+    QFETCH(QString, divider);
+    QFETCH(DividerChoice, choice);
+
+    // Texts of up to 72 characters with the divider, or only its start, at every position; once
+    // alone and once followed by a second divider at the end.
+    QStringList inserts = {divider, divider.first(1), divider.chopped(1)};
+    inserts.removeDuplicates();
+    inserts.removeAll(QString());
+    for (qsizetype length = 1; length <= 72; ++length) {
+        QString base;
+        for (qsizetype i = 0; i < length; ++i)
+            base.append(Filler[i % Filler.size()]);
+        for (const QString &insert : inserts) {
+            for (qsizetype at = 0; at + insert.size() <= length; ++at) {
+                QString text = base;
+                text.replace(at, insert.size(), insert);
+                for (const QString &candidate : {text, text + divider}) {
+                    const QStringList expected = referenceSplit(candidate, divider, choice);
+                    const QStringList actual = SplitWords(candidate, divider, choice);
+                    if (actual != expected) {
+                        qWarning()
+                            << "text" << candidate << "gave" << actual << "instead of" << expected;
+                        QFAIL("split differs from the reference scan");
+                    }
+                }
+            }
         }
     }
 }

@@ -90,6 +90,11 @@ void TestQtFileDialog::pressOnNextDialog(const std::function<QPushButton *(QDial
         poll->deleteLater();
         QPushButton *target = button(*dialog);
         if (target) {
+            // Under load the dialog may not be active yet, and Open stays disabled until the
+            // dialog's file model has read the folder.
+            dialog->activateWindow();
+            (void)QTest::qWaitFor(
+                [dialog, target] { return dialog->isActiveWindow() && target->isEnabled(); }, 5000);
             target->setFocus();
             pressed = QApplication::focusWidget() == target;
             QTest::keyClick(target, Qt::Key(key), keypad ? Qt::KeypadModifier : Qt::NoModifier);
@@ -151,8 +156,9 @@ void TestQtFileDialog::enterPressesFocusedFileDialogButton()
             auto *buttons = dialog.findChild<QDialogButtonBox *>(QStringLiteral("buttonBox"));
             if (!nameEdit || !buttons)
                 return nullptr;
-            nameEdit->setFocus();
-            QTest::keyClicks(nameEdit, typed);
+            // Set rather than typed: typing opens the name completer's popup whenever the
+            // folder's model is ready, and that popup would take the key meant for the button.
+            nameEdit->setText(typed);
             return buttons->button(QDialogButtonBox::StandardButton(button));
         },
         key, keypad, pressed);

@@ -1,9 +1,16 @@
 #include "files/resultsaving.h"
 #include "formfixture.h"
 #include "guitestmain.h"
+#include "pageframe.h"
+#include "unprivilegeduser.h"
 
 #include <QFileInfo>
+#include <QScopeGuard>
 #include <QTemporaryDir>
+
+#ifdef Q_OS_UNIX
+#include <unistd.h>
+#endif
 
 #include <memory>
 
@@ -14,6 +21,12 @@ namespace {
 const QString ReplaceTitle = QStringLiteral("Quenvar");
 const QString ReplaceText = QStringLiteral("Such file already exists.\r\nTo replace it?");
 const QByteArray OldBytes("old contents\r\n");
+
+constexpr QFile::Permissions ReadAndEnter = QFile::ReadOwner | QFile::ExeOwner | QFile::ReadGroup
+                                            | QFile::ExeGroup | QFile::ReadOther | QFile::ExeOther;
+constexpr QFile::Permissions ReadAndWrite = QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup
+                                            | QFile::WriteGroup | QFile::ReadOther
+                                            | QFile::WriteOther;
 
 } // namespace
 
@@ -30,6 +43,8 @@ private Q_SLOTS:
     void savesPage_data();
     void savesPage();
     void secondSaveUnderOneNameAsks();
+    void replacesAsAnotherUser_data();
+    void replacesAsAnotherUser();
 
 private:
     QString pagePath() const { return m_dir->filePath(QStringLiteral("temp.html")); }
@@ -204,6 +219,81 @@ void TestSaving::secondSaveUnderOneNameAsks()
     QCOMPARE(m_app->messages.shown.first().title, ReplaceTitle);
     QCOMPARE(m_app->messages.shown.first().text, ReplaceText);
     QCOMPARE(readBytes(path), secondPage);
+}
+
+void TestSaving::replacesAsAnotherUser_data()
+{
+    QTest::addColumn<QString>("road"); // the probe's command: "copy" (Save) or "write"
+    QTest::addColumn<bool>("folderWritable");
+    QTest::addColumn<bool>("existing");
+
+    for (const QString &road : {QStringLiteral("copy"), QStringLiteral("write")}) {
+        const QString name =
+            road == u"copy" ? QStringLiteral("Save") : QStringLiteral("page writer");
+        // Nothing can be made beside a file in a folder the user may not write: it is written in
+        // place.
+        QTest::newRow(qPrintable(name + QStringLiteral(", writable file in a locked folder")))
+            << road << false << true;
+        QTest::newRow(qPrintable(name + QStringLiteral(", new name in a locked folder")))
+            << road << false << false;
+        // Everywhere else a new file replaces the old whole: another name of the old file keeps it.
+        QTest::newRow(qPrintable(name + QStringLiteral(", writable folder")))
+            << road << true << true;
+    }
+}
+
+void TestSaving::replacesAsAnotherUser()
+{
+    QFETCH(QString, road);
+    QFETCH(bool, folderWritable);
+    QFETCH(bool, existing);
+
+    const UnprivilegedUser user;
+    if (!user.isAvailable())
+        QSKIP(qPrintable(user.whyUnavailable()));
+    const QDir dir(m_dir->path());
+    QVERIFY(UnprivilegedUser::letIn(dir.path()));
+    const QByteArray page("<html>the page</html>\r\n");
+    const QString source = dir.filePath(QStringLiteral("source.html"));
+    QVERIFY(writeBytes(source, page));
+    QVERIFY(QFile::setPermissions(source, ReadAndWrite));
+    QVERIFY(dir.mkdir(QStringLiteral("folder")));
+    const QString folder = dir.filePath(QStringLiteral("folder"));
+    const QString target = dir.filePath(QStringLiteral("folder/target.html"));
+    const QString oldName = dir.filePath(QStringLiteral("old.html"));
+    if (existing) {
+        QVERIFY(writeBytes(target, OldBytes));
+        QVERIFY(QFile::setPermissions(target, ReadAndWrite));
+#ifdef Q_OS_UNIX
+        QCOMPARE(
+            ::link(QFile::encodeName(target).constData(), QFile::encodeName(oldName).constData()),
+            0);
+#endif
+    }
+    const QFile::Permissions open = QFile::permissions(folder);
+    QVERIFY(
+        QFile::setPermissions(folder, folderWritable ? ReadAndWrite | ReadAndEnter : ReadAndEnter));
+    const auto unlock = qScopeGuard([&] { QFile::setPermissions(folder, open); });
+
+    const QStringList arguments = road == u"copy" ? QStringList{road, source, target}
+                                                  : QStringList{road, target, QStringLiteral("a")};
+    const UnprivilegedUser::Run result =
+        user.run(qEnvironmentVariable("QUENVAR_PAGE_FILE_PROBE"), arguments);
+    if (existing || folderWritable) {
+        QVERIFY2(result.err.isEmpty(), result.err.constData());
+        QCOMPARE(result.exitCode, 0);
+        QCOMPARE(readBytes(target),
+                 road == u"copy"
+                     ? page
+                     : PageHeader + "<a href=\"a.html\">a</a>\r\n<br>\r\n" + PageFooter);
+        QCOMPARE(folderEntries(folder), QStringList{QStringLiteral("target.html")});
+        if (existing && folderWritable)
+            QCOMPARE(readBytes(oldName), OldBytes);
+    } else {
+        QCOMPARE(result.exitCode, 1);
+        QVERIFY(!result.err.isEmpty());
+        QCOMPARE(folderEntries(folder), QStringList());
+    }
 }
 
 QUENVAR_GUI_TEST_MAIN(TestSaving)

@@ -1,0 +1,39 @@
+// Writes a page file the ways the program does, so that a test can have another user do it:
+//   quenvar_page_file_probe copy SOURCE TARGET   copies a page as Save does
+//   quenvar_page_file_probe write TARGET WORD    writes the page of one word as the page writer
+//   does
+// Exits 0 when written, 1 with the reason on standard error when not, 2 on a wrong call.
+
+#include "core/pagefile.h"
+#include "files/resultsaving.h"
+
+#include <QCoreApplication>
+
+#include <cstdio>
+
+using namespace Quenvar;
+
+int main(int argc, char *argv[])
+{
+    QCoreApplication app(argc, argv);
+    const QStringList arguments = QCoreApplication::arguments();
+    if (arguments.size() != 4) {
+        std::fputs("usage: quenvar_page_file_probe copy SOURCE TARGET | write TARGET WORD\n",
+                   stderr);
+        return 2;
+    }
+    WriteResult result;
+    if (arguments[1] == u"copy") {
+        result = copyPage(arguments[2], arguments[3]);
+    } else if (arguments[1] == u"write") {
+        result = writePageFile(arguments[2], WordListSource({arguments[3]}), PageSettings());
+    } else {
+        std::fputs("quenvar_page_file_probe: unknown command\n", stderr);
+        return 2;
+    }
+    if (!result.ok()) {
+        std::fprintf(stderr, "%s\n", qPrintable(result.error));
+        return 1;
+    }
+    return 0;
+}

@@ -33,13 +33,10 @@ void MenuBarStyle::drawControl(ControlElement element, const QStyleOption *optio
 int MenuBarStyle::styleHint(StyleHint hint, const QStyleOption *option, const QWidget *widget,
                             QStyleHintReturn *returnData) const
 {
-    switch (hint) {
-    case SH_MenuBar_AltKeyNavigation:
-    case SH_MenuBar_MouseTracking:
+    // Alt and F10 reach the bar in every style.
+    if (hint == SH_MenuBar_AltKeyNavigation)
         return 1;
-    default:
-        return QProxyStyle::styleHint(hint, option, widget, returnData);
-    }
+    return QProxyStyle::styleHint(hint, option, widget, returnData);
 }
 
 void MenuBarStyle::toggleKeyboardFocus(QWidget &window)

@@ -6,6 +6,7 @@
 #include "files/temporarypage.h"
 #include "files/textloading.h"
 #include "form3.h"
+#include "menubarstyle.h"
 #include "textboxtext.h"
 #include "twips.h"
 #include "windowplacement.h"
@@ -20,9 +21,11 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenuBar>
+#include <QMimeData>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScrollBar>
 
 #include <algorithm>
 #include <limits>
@@ -173,6 +176,7 @@ Form1::Form1(FileChooser &fileChooser, MessageBoxes &messages, const QString &pa
     createControls();
     fitCaptions();
     setTabOrder();
+    nameForAccessibility();
     setFixedSize(twips(7830), twips(5190) + menuBar()->sizeHint().height());
     centerOnScreen(*this);
     Text1->setFocus();
@@ -185,6 +189,7 @@ void Form1::createMenu()
     QMenuBar *bar = menuBar();
     // On macOS a menu bar of plain entries would move to the top of the screen and lose them.
     bar->setNativeMenuBar(false);
+    new MenuBarStyle(*bar);
     const auto add = [bar](const char *name, const QString &caption, bool enabled) {
         QAction *action = bar->addAction(caption);
         action->setObjectName(QLatin1StringView(name));
@@ -283,6 +288,9 @@ void Form1::createControls()
                           twipsRect(4560, 360, 855, 255));
     Text4 = makeTextBox(pattern, QStringLiteral("Text4"), twipsRect(120, 720, 5415, 795),
                         Qt::ScrollBarAlwaysOff);
+    // A file dropped on a text box is loaded into it; dropped text goes in as typed.
+    Text1->viewport()->installEventFilter(this);
+    Text4->viewport()->installEventFilter(this);
     Option2[0]->setChecked(true);
     Command2->setEnabled(false);
     Text4->setEnabled(false);
@@ -363,6 +371,56 @@ void Form1::setTabOrder()
         opWordReg[2], chFilter[0],  chFilter[1]};
     for (qsizetype i = 1; i < order.size(); ++i)
         QWidget::setTabOrder(order[i - 1], order[i]);
+}
+
+void Form1::nameForAccessibility()
+{
+    // Screen readers take a box's name from its label; the captions that say little on their own
+    // get a description.
+    const struct
+    {
+        QWidget *control;
+        QLabel *label;
+        const char *name;
+    } labelled[] = {{Text3, Label1[1], "Path"},
+                    {Combo1, Label1[2], "File type"},
+                    {Combo2, Label1[3], "Target"},
+                    {Text1, Label1[0], "Text"}};
+    for (const auto &pair : labelled) {
+        pair.label->setBuddy(pair.control);
+        pair.control->setAccessibleName(QLatin1StringView(pair.name));
+    }
+    // The typing part of a combo box is a control of its own to a screen reader.
+    Combo1->lineEdit()->setAccessibleName(Combo1->accessibleName());
+    Combo2->lineEdit()->setAccessibleName(Combo2->accessibleName());
+    Text1->verticalScrollBar()->setAccessibleName(Text1->accessibleName());
+    Text3->setAccessibleDescription(QStringLiteral("Put in front of every word in the link."));
+    Combo1->setAccessibleDescription(
+        QStringLiteral("Put behind every word in the link, after a dot."));
+    Combo2->setAccessibleDescription(
+        QStringLiteral("The frame every link opens in; empty for none."));
+    Text1->setAccessibleDescription(QStringLiteral("The words to make links of."));
+    Text2->setAccessibleName(QStringLiteral("Divider text"));
+    Text2->setAccessibleDescription(
+        QStringLiteral("Divides the text into words when \"Another...\" is chosen."));
+    Text4->setAccessibleName(QStringLiteral("Pattern"));
+    Text4->setAccessibleDescription(
+        QStringLiteral("Written once for every word; *href* stands for its link."));
+    Command2->setAccessibleDescription(QStringLiteral("Loads the pattern from a file."));
+    Option2[0]->setAccessibleDescription(QStringLiteral("One link and a line break per word."));
+    Option2[1]->setAccessibleDescription(QStringLiteral("The pattern below for every word."));
+    Frame1[2]->setAccessibleDescription(QStringLiteral("Letter case of the links."));
+    Frame1[3]->setAccessibleDescription(QStringLiteral("Letter case of the words shown."));
+    const char *caseDescriptions[3] = {"Letters as written.", "Upper case.", "Lower case."};
+    for (int i = 0; i < 3; ++i) {
+        opLinkReg[i]->setAccessibleDescription(QLatin1StringView(caseDescriptions[i]));
+        opWordReg[i]->setAccessibleDescription(QLatin1StringView(caseDescriptions[i]));
+    }
+    chFilter[0]->setAccessibleDescription(
+        QStringLiteral("Removes backslash, slash, colon, asterisk, question mark, double quote, "
+                       "less-than sign, greater-than sign and vertical bar from links and words."));
+    chFilter[1]->setAccessibleDescription(QStringLiteral("Writes no link for an empty word."));
+    menuBar()->setAccessibleName(QStringLiteral("Menu"));
 }
 
 DividerChoice Form1::dividerChoice() const
@@ -451,6 +509,11 @@ bool Form1::chooseAndLoad(QPlainTextEdit &box, const QString &title, const FileF
     return path && loadInto(box, *path);
 }
 
+void Form1::openText(const QString &path)
+{
+    loadInto(*Text1, path);
+}
+
 bool Form1::loadInto(QPlainTextEdit &box, const QString &path)
 {
     const LoadedText loaded = loadTextFile(path);
@@ -473,6 +536,52 @@ bool Form1::loadInto(QPlainTextEdit &box, const QString &path)
         return false;
     }
     return false;
+}
+
+bool Form1::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == Text1->viewport())
+        return takeDrop(*Text1, event);
+    if (watched == Text4->viewport())
+        return takeDrop(*Text4, event);
+    return QMainWindow::eventFilter(watched, event);
+}
+
+bool Form1::takeDrop(QPlainTextEdit &box, QEvent *event)
+{
+    if (event->type() != QEvent::DragEnter && event->type() != QEvent::DragMove
+        && event->type() != QEvent::Drop) {
+        return false;
+    }
+    auto *drop = static_cast<QDropEvent *>(event);
+    const QList<QUrl> urls = drop->mimeData()->hasUrls() ? drop->mimeData()->urls() : QList<QUrl>();
+    if (std::none_of(urls.cbegin(), urls.cend(), [](const QUrl &url) { return url.isLocalFile(); }))
+        return false; // text, or a web address: the box inserts it
+    // One file at a time, and only where "Load" or "Change" could put it. The file is copied,
+    // never moved away from where it was dragged.
+    if (urls.size() != 1 || !box.isEnabled()) {
+        drop->ignore();
+        return true;
+    }
+    drop->setDropAction(Qt::CopyAction);
+    drop->accept();
+    if (event->type() == QEvent::Drop) {
+        // After the drop has ended, so that a message does not hold the program it came from.
+        const QString path = urls.front().toLocalFile();
+        QMetaObject::invokeMethod(
+            this, [this, &box, path] { loadInto(box, path); }, Qt::QueuedConnection);
+    }
+    return true;
+}
+
+void Form1::keyPressEvent(QKeyEvent *event)
+{
+    if (event->key() == Qt::Key_F10 && event->modifiers() == Qt::NoModifier) {
+        MenuBarStyle::toggleKeyboardFocus(*this);
+        event->accept();
+        return;
+    }
+    QMainWindow::keyPressEvent(event);
 }
 
 } // namespace Quenvar

@@ -36,6 +36,7 @@ Form2::Form2(FileChooser &fileChooser, MessageBoxes &messages, const QString &pa
     setCentralWidget(client);
     Web1 = new QWebEngineView(client);
     Web1->setObjectName(QStringLiteral("Web1"));
+    Web1->setAccessibleName(QStringLiteral("Page"));
     Web1->setGeometry(twipsRect(0, 0, 7215, 4455));
 
     resize(twips(7230), twips(4455) + menuBar()->sizeHint().height());

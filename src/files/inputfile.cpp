@@ -19,7 +19,7 @@ bool InputFile::read(const QString &path, qint64 maxBytes)
         return false;
     }
     // An empty size is no proof of an empty file: a pipe or a device has none and is read.
-    return (size > 0 && map(size)) || copy(maxBytes);
+    return (m_reading == Reading::MapWherePossible && size > 0 && map(size)) || copy(maxBytes);
 }
 
 bool InputFile::readStandardInput()

@@ -14,6 +14,18 @@ namespace Quenvar {
 class InputFile
 {
 public:
+    enum class Reading
+    {
+        MapWherePossible,
+        // A mapped file that another program shortens ends this process on the next read of
+        // the lost part; a window must not die of that.
+        Copy,
+    };
+
+    explicit InputFile(Reading reading = Reading::MapWherePossible)
+        : m_reading(reading)
+    {}
+
     // Reads the file at path whole. A file of more than maxBytes is not read, and tooLarge() says
     // so.
     bool read(const QString &path, qint64 maxBytes = std::numeric_limits<qint64>::max());
@@ -29,6 +41,7 @@ private:
     bool map(qint64 size);
     bool copy(qint64 maxBytes);
 
+    const Reading m_reading;
     QFile m_file;
     QByteArray m_copy;
     QByteArrayView m_bytes;

@@ -34,7 +34,7 @@ LoadedText loadTextFile(const QString &path)
     if (!QFileInfo(path).isFile())
         return result;
     try {
-        InputFile file;
+        InputFile file(InputFile::Reading::Copy);
         if (!file.read(path, MaxLoadedTextBytes)) {
             if (file.tooLarge())
                 result.status = LoadedText::Status::TooLarge;

@@ -8,7 +8,6 @@
 #include <QFile>
 
 #include <cstdio>
-#include <thread>
 
 #if __has_include(<sys/mman.h>)
 #include <sys/mman.h>
@@ -96,14 +95,6 @@ bool InputFile::map(const QString &path)
     return true;
 }
 
-// From this many input bytes on, the page is composed in two parts on two threads; below it,
-// starting a thread and holding the second part's page in memory gains nothing measurable.
-constexpr qsizetype TwoThreadBytes = 4 * 1000 * 1000;
-// Where the input is cut, as a fraction: the thread of the first part also writes the whole page,
-// and the second part's page waits in memory until then, so the second part is the smaller.
-constexpr qsizetype CutNumerator = 3;
-constexpr qsizetype CutDenominator = 5;
-
 void printNotText(const QString &path)
 {
     printError(QStringLiteral("cannot read %1").arg(displayName(path)),
@@ -157,13 +148,7 @@ int runCli(const CliOptions &options)
         return ExitFailure;
     }
     PageWriter writer(settings);
-    const qsizetype size = input.bytes().size();
-    const auto parts = size >= TwoThreadBytes && std::thread::hardware_concurrency() > 1
-                           ? words.split(size / CutDenominator * CutNumerator)
-                           : std::nullopt;
-    const bool written =
-        parts ? writer.write(words, parts->first, parts->second, out) : writer.write(words, out);
-    if (!written) {
+    if (!writer.write(words, out)) {
         printError(QStringLiteral("cannot write standard output"), writer.errorString());
         return ExitFailure;
     }

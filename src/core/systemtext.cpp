@@ -59,7 +59,11 @@ qsizetype pieceEnd(QByteArrayView bytes, qsizetype start)
         if (isPieceBoundary(bytes, at))
             return at;
     }
-    return textCutAfter(bytes, limit + 1);
+    for (qsizetype at = limit + 1; at < bytes.size(); ++at) {
+        if (isPieceBoundary(bytes, at))
+            return at;
+    }
+    return bytes.size();
 }
 
 QUENVAR_VEX_CLONES bool hasOnlyCrLfBreaks(QStringView text)
@@ -85,15 +89,6 @@ QUENVAR_VEX_CLONES bool hasOnlyCrLfBreaks(QStringView text)
 }
 
 } // namespace
-
-qsizetype textCutAfter(QByteArrayView bytes, qsizetype at)
-{
-    for (; at < bytes.size(); ++at) {
-        if (isPieceBoundary(bytes, at))
-            return at;
-    }
-    return bytes.size();
-}
 
 bool decodeTextBoxPieces(QByteArrayView bytes, const std::function<bool(QStringView)> &visit)
 {

@@ -19,11 +19,6 @@ bool decodeSystemText(QByteArrayView bytes, QString &text);
 // handing on the pieces before the fault.
 bool decodeTextBoxPieces(QByteArrayView bytes, const std::function<bool(QStringView)> &visit);
 
-// The first place at or after at (at least 1) where bytes can be cut into two texts that decode,
-// with the text box's line breaks, to the two parts of the whole text: after a line break, not
-// inside CR LF, before an ASCII byte. bytes.size() when there is none.
-qsizetype textCutAfter(QByteArrayView bytes, qsizetype at);
-
 // Whether decodeSystemText accepts bytes. Where the system encoding is UTF-8 the bytes are only
 // checked, which is much quicker than decoding them.
 bool isSystemText(QByteArrayView bytes);

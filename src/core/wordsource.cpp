@@ -90,32 +90,6 @@ EncodedTextWordSource::EncodedTextWordSource(QByteArrayView bytes, QStringView d
     , m_ascii(m_valid && isAsciiText(divider) && decodesToAscii(bytes))
 {}
 
-EncodedTextWordSource::EncodedTextWordSource(const EncodedTextWordSource &source, qsizetype from,
-                                             qsizetype to)
-    : m_bytes(source.m_bytes.sliced(from, to - from))
-    , m_divider(source.m_divider)
-    , m_choice(source.m_choice)
-    , m_valid(source.m_valid)
-    // A part of an ASCII text is ASCII; a part of another text need not be.
-    , m_ascii(source.m_ascii || decodesToAscii(m_bytes))
-    , m_endsText(to == source.m_bytes.size())
-{}
-
-std::optional<std::pair<EncodedTextWordSource, EncodedTextWordSource>>
-EncodedTextWordSource::split(qsizetype at) const
-{
-    // After a line break the scan has just matched the divider CR LF and holds nothing: the words
-    // of the bytes before the cut end there, and the rest starts afresh. Every line break is one
-    // CR LF in the text box's text, so no match can reach across the cut.
-    if (!m_valid || !m_endsText || m_choice != DividerChoice::Enter || m_divider != u"\r\n")
-        return std::nullopt;
-    const qsizetype cut = textCutAfter(m_bytes, qMax<qsizetype>(1, at));
-    if (cut >= m_bytes.size())
-        return std::nullopt;
-    return std::pair{EncodedTextWordSource(*this, 0, cut),
-                     EncodedTextWordSource(*this, cut, m_bytes.size())};
-}
-
 void EncodedTextWordSource::forEachWord(const Visitor &visit) const
 {
     if (!m_valid)
@@ -126,7 +100,7 @@ void EncodedTextWordSource::forEachWord(const Visitor &visit) const
         going = scanner.feed(piece, visit);
         return going;
     });
-    if (going && m_endsText)
+    if (going)
         scanner.finish({}, visit);
 }
 

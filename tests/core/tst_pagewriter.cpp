@@ -1,8 +1,6 @@
 #include "core/makepage.h"
 #include "core/pageviewer.h"
-#include "core/pagewriter.h"
 
-#include <QBuffer>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
@@ -56,8 +54,6 @@ private Q_SLOTS:
     void secondPageReplacesFirst();
     void unwritablePath_data();
     void unwritablePath();
-    void twoPartsWriteTheSamePage_data();
-    void twoPartsWriteTheSamePage();
 
 private:
     std::unique_ptr<QTemporaryDir> m_dir;
@@ -187,50 +183,6 @@ void TestPageWriter::unwritablePath()
     QCOMPARE(QDir(m_dir->path()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries),
              (QStringList{"file", "folder"}));
     QCOMPARE(file.size(), 0);
-}
-
-void TestPageWriter::twoPartsWriteTheSamePage_data()
-{
-    QTest::addColumn<QByteArray>("text");
-    QTest::addColumn<PageSettings>("settings");
-
-    // Long enough for several chunks of page text in each part.
-    QByteArray ascii;
-    QByteArray mixed;
-    for (int i = 0; i < 20000; ++i) {
-        ascii += "word" + QByteArray::number(i) + (i % 7 == 0 ? "\n\n" : "\r\n");
-        mixed += (i == 15000 ? "\xc3\xa4" : "w") + QByteArray::number(i) + "\r\n";
-    }
-    PageSettings keepEmpty;
-    keepEmpty.SkipEmpty = false;
-    PageSettings pattern;
-    pattern.UsePattern = true;
-    pattern.Pattern = QStringLiteral("<li>*href*</li>");
-
-    QTest::newRow("ASCII") << ascii << PageSettings();
-    QTest::newRow("empty words kept") << ascii << keepEmpty;
-    QTest::newRow("pattern") << ascii << pattern;
-    QTest::newRow("non-ASCII word in the second part only") << mixed << PageSettings();
-}
-
-// The page composed in two parts on two threads is the page composed in one.
-void TestPageWriter::twoPartsWriteTheSamePage()
-{
-    QFETCH(QByteArray, text);
-    QFETCH(PageSettings, settings);
-
-    const EncodedTextWordSource words(text, u"\r\n", DividerChoice::Enter);
-    QBuffer whole;
-    whole.open(QIODevice::WriteOnly);
-    QVERIFY(PageWriter(settings).write(words, whole));
-    for (qsizetype at : {qsizetype(1), text.size() / 3, text.size() / 2, text.size() - 10}) {
-        const auto parts = words.split(at);
-        QVERIFY(parts);
-        QBuffer inParts;
-        inParts.open(QIODevice::WriteOnly);
-        QVERIFY(PageWriter(settings).write(words, parts->first, parts->second, inParts));
-        QCOMPARE(inParts.data(), whole.data());
-    }
 }
 
 QTEST_APPLESS_MAIN(TestPageWriter)

@@ -3,10 +3,6 @@
 #include <QIODevice>
 #include <QStringEncoder>
 
-#include <condition_variable>
-#include <mutex>
-#include <thread>
-
 namespace Quenvar {
 
 namespace {
@@ -40,16 +36,15 @@ void PageWriter::compose(const WordSource &words, const ChunkSink &sink) const
     words.forEachWord([&](QStringView item) {
         m_entries.appendEntry(item, buffer);
         if (buffer.size() >= ChunkSize) {
-            going = sink(buffer, false);
+            going = sink(buffer);
             buffer.resize(0);
-            buffer.reserve(ChunkSize + 1024);
         }
         return going;
     });
     if (!going)
         return;
     buffer.append(PageFooter);
-    sink(buffer, true);
+    sink(buffer);
 }
 
 bool PageWriter::needsByteOrderMark(const WordSource &words) const
@@ -59,7 +54,7 @@ bool PageWriter::needsByteOrderMark(const WordSource &words) const
     if (words.isAscii() && m_entries.keepsAscii())
         return false;
     bool found = false;
-    compose(words, [&found](QString &chunk, bool) {
+    compose(words, [&found](QStringView chunk) {
         found = !isAsciiText(chunk);
         return !found;
     });
@@ -76,7 +71,7 @@ bool PageWriter::write(const WordSource &words, QIODevice &device)
     }
     QStringEncoder encoder(systemTextEncoding());
     QByteArray bytes;
-    const auto writeChunk = [&](QStringView chunk) {
+    compose(words, [&](QStringView chunk) {
         bytes.resize(encoder.requiredSpace(chunk.size()));
         char *end = encoder.appendToBuffer(bytes.data(), chunk);
         const qint64 size = end - bytes.data();
@@ -85,56 +80,7 @@ bool PageWriter::write(const WordSource &words, QIODevice &device)
             return false;
         }
         return true;
-    };
-
-    // Encoding and writing a chunk takes about as long as composing it: a page of more than one
-    // chunk is encoded and written on a second thread while the next chunk is composed. Two
-    // buffers go back and forth, so memory stays bounded.
-    std::mutex mutex;
-    std::condition_variable changed;
-    QString handed;
-    bool full = false;     // handed waits to be written
-    bool finished = false; // no more chunks come
-    bool failed = false;
-    std::thread writer;
-    const auto writeHanded = [&] {
-        std::unique_lock lock(mutex);
-        while (true) {
-            changed.wait(lock, [&] { return full || finished; });
-            if (!full)
-                return;
-            lock.unlock();
-            const bool written = writeChunk(handed);
-            lock.lock();
-            full = false;
-            failed = !written;
-            changed.notify_all();
-            if (failed)
-                return;
-        }
-    };
-    compose(words, [&](QString &chunk, bool last) {
-        if (last && !writer.joinable())
-            return writeChunk(chunk);
-        if (!writer.joinable())
-            writer = std::thread(writeHanded);
-        std::unique_lock lock(mutex);
-        changed.wait(lock, [&] { return !full || failed; });
-        if (failed)
-            return false;
-        std::swap(handed, chunk);
-        full = true;
-        changed.notify_all();
-        return true;
     });
-    if (writer.joinable()) {
-        {
-            const std::lock_guard lock(mutex);
-            finished = true;
-        }
-        changed.notify_all();
-        writer.join();
-    }
     return m_error.isEmpty();
 }
 

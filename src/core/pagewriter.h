@@ -29,9 +29,7 @@ public:
     QString errorString() const { return m_error; }
 
 private:
-    // Takes a chunk of page text, and whether it is the last; returns false to stop. It may take
-    // the chunk's buffer and leave another in its place.
-    using ChunkSink = std::function<bool(QString &chunk, bool last)>;
+    using ChunkSink = std::function<bool(QStringView)>; // returns false to stop
     void compose(const WordSource &words, const ChunkSink &sink) const;
 
     EntryBuilder m_entries;

@@ -220,8 +220,8 @@ void TestPageWriter::pageOfManyChunks_data()
     QTest::newRow("device fails after some chunks") << 50000 << qint64(500000);
 }
 
-// Pages of more than one chunk are written on a second thread: the bytes are the same, in
-// order, and a failing device stops the page with its error.
+// A page of many chunks comes out whole and in order, and a failing device stops it with its
+// error.
 void TestPageWriter::pageOfManyChunks()
 {
     QFETCH(int, count);

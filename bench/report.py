@@ -13,9 +13,9 @@ import sys
 MB = 1_000_000
 
 # Goals for quenvar-cli on this machine.
-MIN_SPEEDUP = 3.0  # over the fastest peer, at 10 MB and 100 MB
+MIN_SPEEDUP = 5.0  # over the fastest peer, at 10 MB and 100 MB
 MAX_GROWTH = 11.0  # 100 MB time / 10 MB time
-MAX_MEMORY = 8.0   # peak memory / input size
+MAX_MEMORY = 4.0   # peak memory / input size
 
 
 def main():
@@ -33,7 +33,8 @@ def main():
     sizes = list(dict.fromkeys(size for size, _ in best))
     tools = list(dict.fromkeys(tool for _, tool in best))
     ours = tools[0]
-    peers = [tool for tool in tools[1:] if tool != 'cat']
+    # Our own rows under other settings are no peers.
+    peers = [tool for tool in tools[1:] if tool != 'cat' and not tool.startswith(ours)]
 
     for size in sizes:
         input_bytes, our_seconds, our_kib, _ = best[(size, ours)]

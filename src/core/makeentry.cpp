@@ -1,11 +1,13 @@
 #include "makeentry.h"
 
+#include "vexclones.h"
 #include "wordsource.h"
 
 #include <QtCore/qsimd.h>
 
 #include <algorithm>
 #include <array>
+#include <cstring>
 
 namespace Quenvar {
 
@@ -30,7 +32,7 @@ constexpr std::array<bool, 128> strippedCharTable()
 
 constexpr std::array<bool, 128> StrippedChars = strippedCharTable();
 
-bool isStripped(QChar c)
+QUENVAR_INLINE_IN_CLONES bool isStripped(QChar c)
 {
     // No branch: the characters from DEL (127, which is kept) on all look up DEL.
     return StrippedChars[qMin(c.unicode(), char16_t(127))];
@@ -38,7 +40,7 @@ bool isStripped(QChar c)
 
 #if QT_COMPILER_USES(sse2)
 // Where the eight characters of block are among the nine: one byte pair per character.
-__m128i strippedCharsIn(__m128i block)
+QUENVAR_INLINE_IN_CLONES __m128i strippedCharsIn(__m128i block)
 {
     __m128i found = _mm_setzero_si128();
     for (char c : StrippedCharList)
@@ -48,7 +50,7 @@ __m128i strippedCharsIn(__m128i block)
 #endif
 
 // Copies item to to; returns whether it holds one of the nine characters.
-bool copyFindingStripped(QStringView item, QChar *to)
+QUENVAR_INLINE_IN_CLONES bool copyFindingStripped(QStringView item, QChar *to)
 {
     const char16_t *from = item.utf16();
     const qsizetype size = item.size();
@@ -81,16 +83,50 @@ bool copyFindingStripped(QStringView item, QChar *to)
 
 // Copies item to to without the nine characters and returns the end of the copy. Most words hold
 // none of them: the copy is made whole while looking for them, and filtered only when one is found.
-QChar *copyFileNameChars(QStringView item, QChar *to)
+QUENVAR_INLINE_IN_CLONES QChar *copyFileNameChars(QStringView item, QChar *to)
 {
     if (!copyFindingStripped(item, to))
         return to + item.size();
     return std::remove_if(to, to + item.size(), isStripped);
 }
 
-QChar *copyText(QStringView text, QChar *to)
+// Copies text to to, which does not overlap it, and returns the end of the copy. The parts of an
+// entry are a few characters long: moves of a fixed size, which the compiler makes single loads
+// and stores, cost less than a call to the C library's copy routine per part, and keep its vector
+// registers out of the loop (see vexclones.h). The last move of each size overlaps the one before.
+QUENVAR_INLINE_IN_CLONES QChar *copyText(QStringView text, QChar *to)
 {
-    return std::copy(text.begin(), text.end(), to);
+    const QChar *from = text.data();
+    const qsizetype size = text.size();
+    if (size >= 8) {
+        for (qsizetype i = 0; i + 8 < size; i += 8)
+            std::memcpy(to + i, from + i, 16);
+        std::memcpy(to + size - 8, from + size - 8, 16);
+    } else if (size >= 4) {
+        std::memcpy(to, from, 8);
+        std::memcpy(to + size - 4, from + size - 4, 8);
+    } else if (size >= 2) {
+        std::memcpy(to, from, 4);
+        std::memcpy(to + size - 2, from + size - 2, 4);
+    } else if (size == 1) {
+        *to = *from;
+    }
+    return to + size;
+}
+
+// Writes the anchor of a link and a word of kept case at to: start, the item (without the nine
+// characters when strip), middle, the same word again and end. Returns the end of the anchor and
+// the word's length in wordSize.
+QUENVAR_VEX_CLONES QChar *writeKeptAnchor(QChar *to, QStringView start, QStringView item,
+                                          bool strip, QStringView middle, QStringView end,
+                                          qsizetype &wordSize)
+{
+    QChar *const wordStart = copyText(start, to);
+    QChar *const wordEnd = strip ? copyFileNameChars(item, wordStart) : copyText(item, wordStart);
+    wordSize = wordEnd - wordStart;
+    QChar *last = copyText(middle, wordEnd);
+    last = copyText(QStringView(wordStart, wordSize), last);
+    return copyText(end, last);
 }
 
 // Appends the parts to out with a single size check: entries are short and many.
@@ -172,17 +208,14 @@ bool EntryBuilder::appendKeptAnchor(QStringView item, QString &out, QStringView 
     const qsizetype start = out.size();
     out.resize(start + m_keptAnchorStart.size() + m_keptAnchorMiddle.size() + 2 * item.size()
                + end.size());
-    QChar *const wordStart = copyText(m_keptAnchorStart, out.data() + start);
-    QChar *const wordEnd =
-        m_settings.StripChars ? copyFileNameChars(item, wordStart) : copyText(item, wordStart);
-    if (m_settings.SkipEmpty && wordEnd == wordStart) {
+    qsizetype wordSize = 0;
+    const QChar *last = writeKeptAnchor(out.data() + start, m_keptAnchorStart, item,
+                                        m_settings.StripChars, m_keptAnchorMiddle, end, wordSize);
+    if (m_settings.SkipEmpty && wordSize == 0) {
         out.truncate(start);
         return false;
     }
-    QChar *last = copyText(m_keptAnchorMiddle, wordEnd);
-    last = std::copy(wordStart, wordEnd, last);
-    last = copyText(end, last);
-    if (wordEnd - wordStart < item.size())
+    if (wordSize < item.size())
         out.truncate(last - out.constData());
     return true;
 }

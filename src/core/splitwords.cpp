@@ -1,5 +1,7 @@
 #include "splitwords.h"
 
+#include "vexclones.h"
+
 #include <QtCore/qsimd.h>
 
 #include <algorithm>
@@ -71,7 +73,7 @@ namespace {
 // The first position of c in text at or after from, or -1. Most words are short, so the search
 // must be cheap to start, which Qt's own search is not. Sixteen characters are compared at a time:
 // most words end within the first sixteen, which keeps the branch that ends the search predictable.
-qsizetype indexOfChar(QStringView text, char16_t c, qsizetype from)
+QUENVAR_INLINE_IN_CLONES qsizetype indexOfChar(QStringView text, char16_t c, qsizetype from)
 {
     const char16_t *data = text.utf16();
     const qsizetype size = text.size();
@@ -98,18 +100,23 @@ qsizetype indexOfChar(QStringView text, char16_t c, qsizetype from)
 
 namespace Detail {
 
-qsizetype indexOfDivider(QStringView text, QStringView divider, qsizetype from)
+QUENVAR_VEX_CLONES qsizetype indexOfDivider(QStringView text, QStringView divider, qsizetype from)
 {
     // Looking for the first character alone is quick; the rest of the divider is compared only
-    // where it is found.
-    const char16_t first = divider.utf16()[0];
-    const QStringView rest = divider.sliced(1);
-    const qsizetype last = text.size() - divider.size();
+    // where it is found, in a plain loop: the rest is mostly one character, too few for a call
+    // to the C library's comparison.
+    const char16_t *data = text.utf16();
+    const char16_t *wanted = divider.utf16();
+    const qsizetype size = divider.size();
+    const qsizetype last = text.size() - size;
     while (from <= last) {
-        const qsizetype hit = indexOfChar(text, first, from);
+        const qsizetype hit = indexOfChar(text, wanted[0], from);
         if (hit < 0 || hit > last)
             return -1;
-        if (std::equal(rest.begin(), rest.end(), text.begin() + hit + 1))
+        qsizetype i = 1;
+        while (i < size && data[hit + i] == wanted[i])
+            ++i;
+        if (i == size)
             return hit;
         from = hit + 1;
     }

@@ -1,5 +1,7 @@
 #include "systemtext.h"
 
+#include "vexclones.h"
+
 #include <QStringDecoder>
 #include <QStringEncoder>
 
@@ -64,7 +66,7 @@ qsizetype pieceEnd(QByteArrayView bytes, qsizetype start)
     return bytes.size();
 }
 
-bool hasOnlyCrLfBreaks(QStringView text)
+QUENVAR_VEX_CLONES bool hasOnlyCrLfBreaks(QStringView text)
 {
     const char16_t *data = text.utf16();
     const qsizetype size = text.size();

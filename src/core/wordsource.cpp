@@ -1,13 +1,14 @@
 #include "wordsource.h"
 
 #include "systemtext.h"
+#include "vexclones.h"
 
 namespace Quenvar {
 
 namespace {
 
 template<typename Char>
-bool isAscii(const Char *data, qsizetype size)
+QUENVAR_INLINE_IN_CLONES bool isAscii(const Char *data, qsizetype size)
 {
     // Or-ing whole blocks lets the compiler vectorise; the early exit is per block.
     constexpr qsizetype Block = 4096;
@@ -22,12 +23,22 @@ bool isAscii(const Char *data, qsizetype size)
     return true;
 }
 
+QUENVAR_VEX_CLONES bool isAsciiBytes(const uchar *data, qsizetype size)
+{
+    return isAscii(data, size);
+}
+
+QUENVAR_VEX_CLONES bool isAsciiChars(const char16_t *data, qsizetype size)
+{
+    return isAscii(data, size);
+}
+
 // Whether the decoded text of valid bytes is all ASCII. ASCII bytes are ASCII text in every
 // system encoding; other bytes are decoded until a piece shows a character outside ASCII (they
 // may be only a byte-order mark, which is not text).
 bool decodesToAscii(QByteArrayView bytes)
 {
-    if (isAscii(reinterpret_cast<const uchar *>(bytes.data()), bytes.size()))
+    if (isAsciiBytes(reinterpret_cast<const uchar *>(bytes.data()), bytes.size()))
         return true;
     bool ascii = true;
     decodeTextBoxPieces(bytes, [&ascii](QStringView piece) {
@@ -41,7 +52,7 @@ bool decodesToAscii(QByteArrayView bytes)
 
 bool isAsciiText(QStringView text)
 {
-    return isAscii(text.utf16(), text.size());
+    return isAsciiChars(text.utf16(), text.size());
 }
 
 void WordListSource::forEachWord(const Visitor &visit) const

@@ -91,6 +91,8 @@ private Q_SLOTS:
     void longItemsMatchReference();
     void strippedCharAtEveryPosition_data() { longItemsMatchReference_data(); }
     void strippedCharAtEveryPosition();
+    void partsOfEveryLength_data();
+    void partsOfEveryLength();
 };
 
 void TestMakeEntry::entry_data()
@@ -323,6 +325,57 @@ void TestMakeEntry::strippedCharAtEveryPosition()
                     QFAIL(qPrintable(difference));
             }
         }
+    }
+}
+
+void TestMakeEntry::partsOfEveryLength_data()
+{
+    QTest::addColumn<QString>("swept");
+    QTest::newRow("word") << "word";
+    QTest::newRow("word with a filtered character last") << "filtered";
+    QTest::newRow("link path") << "path";
+    QTest::newRow("file type") << "type";
+    QTest::newRow("target") << "target";
+}
+
+// The parts of an entry are copied in blocks of a few sizes: every length from 0 to 40 of each
+// part must come out whole, with nothing of its neighbours overwritten.
+void TestMakeEntry::partsOfEveryLength()
+{
+    QFETCH(QString, swept);
+
+    for (int length = 0; length <= 40; ++length) {
+        QString text;
+        for (int i = 0; i < length; ++i)
+            text += QChar(u'a' + i % 26);
+        PageSettings settings = fruitSettings();
+        settings.SkipEmpty = false;
+        QString item = QStringLiteral("Apple");
+        QString word = item;
+        if (swept == u"word") {
+            item = word = text;
+        } else if (swept == u"filtered") {
+            word = text.chopped(qMin(length, 1));
+            item = word + (length > 0 ? QStringLiteral("?") : QString());
+        } else if (swept == u"path") {
+            settings.LinkPath = text;
+        } else if (swept == u"type") {
+            settings.FileType = text;
+        } else {
+            settings.Target = text;
+        }
+        const QString target =
+            settings.Target.isEmpty() ? QString() : QStringLiteral(" target=\"%1\"").arg(text);
+        const QString anchor = QStringLiteral("<a href=\"") + settings.LinkPath + word + u'.'
+                               + settings.FileType + u'"' + target + u'>' + word
+                               + QStringLiteral("</a>");
+        const QString expected =
+            QStringLiteral("<br>\r\n") + anchor + QStringLiteral("\r\n<br>\r\n");
+
+        QString out = QStringLiteral("<br>\r\n");
+        QVERIFY(EntryBuilder(settings).appendEntry(item, out));
+        QCOMPARE(out, expected);
+        QCOMPARE(MakeEntry(item, settings), (QStringList{anchor, QStringLiteral("<br>")}));
     }
 }
 

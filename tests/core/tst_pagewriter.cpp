@@ -1,6 +1,8 @@
 #include "core/makepage.h"
 #include "core/pageviewer.h"
+#include "core/pagewriter.h"
 
+#include <QBuffer>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
@@ -54,6 +56,8 @@ private Q_SLOTS:
     void secondPageReplacesFirst();
     void unwritablePath_data();
     void unwritablePath();
+    void pageOfManyChunks_data();
+    void pageOfManyChunks();
 
 private:
     std::unique_ptr<QTemporaryDir> m_dir;
@@ -183,6 +187,67 @@ void TestPageWriter::unwritablePath()
     QCOMPARE(QDir(m_dir->path()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries),
              (QStringList{"file", "folder"}));
     QCOMPARE(file.size(), 0);
+}
+
+// A device that takes limit bytes and fails after that.
+class FailingBuffer : public QBuffer
+{
+public:
+    explicit FailingBuffer(qint64 limit)
+        : m_limit(limit)
+    {}
+
+protected:
+    qint64 writeData(const char *data, qint64 size) override
+    {
+        if (this->size() + size > m_limit)
+            return -1;
+        return QBuffer::writeData(data, size);
+    }
+
+private:
+    qint64 m_limit;
+};
+
+void TestPageWriter::pageOfManyChunks_data()
+{
+    QTest::addColumn<int>("count");
+    QTest::addColumn<qint64>("limit"); // bytes the device takes; -1 for all
+
+    QTest::newRow("one chunk") << 100 << qint64(-1);
+    QTest::newRow("many chunks") << 50000 << qint64(-1);
+    QTest::newRow("device fails in the first chunk") << 50000 << qint64(1000);
+    QTest::newRow("device fails after some chunks") << 50000 << qint64(500000);
+}
+
+// A page of many chunks comes out whole and in order, and a failing device stops it with its
+// error.
+void TestPageWriter::pageOfManyChunks()
+{
+    QFETCH(int, count);
+    QFETCH(qint64, limit);
+
+    QStringList words;
+    QByteArray expected = PageHeader;
+    for (int i = 0; i < count; ++i) {
+        words.append(QStringLiteral("w%1").arg(i));
+        expected += "<a href=\"w" + QByteArray::number(i) + ".html\">w" + QByteArray::number(i)
+                    + "</a>\r\n<br>\r\n";
+    }
+    expected += PageFooter;
+
+    FailingBuffer device(limit < 0 ? expected.size() : limit);
+    QVERIFY(device.open(QIODevice::WriteOnly));
+    PageWriter writer{PageSettings()};
+    const bool written = writer.write(WordListSource(words), device);
+    if (limit < 0) {
+        QVERIFY(written);
+        QCOMPARE(device.data(), expected);
+    } else {
+        QVERIFY(!written);
+        QVERIFY(!writer.errorString().isEmpty());
+        QVERIFY(expected.startsWith(device.data()));
+    }
 }
 
 QTEST_APPLESS_MAIN(TestPageWriter)

@@ -21,6 +21,7 @@
 #include <QTimer>
 #include <QWebEnginePage>
 #include <QWebEngineView>
+#include <QWindow>
 
 using namespace Quenvar;
 
@@ -72,6 +73,7 @@ private Q_SLOTS:
     void exitDeletesOnceAndClosesAll();
     void aboutAndOk();
     void aboutClosedAnotherWay();
+    void closeBoxWhileAboutOpen();
 
 private:
     template<typename T>
@@ -560,6 +562,29 @@ void TestForm1::aboutClosedAnotherWay()
     about->close(); // as a keyboard close command or the task bar would
     QVERIFY(m_->form->isEnabled());
     QTRY_VERIFY(!about);
+}
+
+void TestForm1::closeBoxWhileAboutOpen()
+{
+    typeText(QStringLiteral("a"));
+    clickRun();
+    QVERIFY(QFile::exists(pagePath()));
+    action("mnuAbout")->trigger();
+    QPointer<QWidget> about;
+    for (QWidget *window : QApplication::topLevelWidgets()) {
+        if (window->objectName() == u"Form3" && window->isVisible())
+            about = window;
+    }
+    QVERIFY(about);
+    // The window system's close box reaches the window even while it is disabled.
+    m_->form->windowHandle()->close();
+    QVERIFY(m_->form->isVisible());
+    QVERIFY(QFile::exists(pagePath()));
+
+    QTest::mouseClick(about->findChild<QPushButton *>(QStringLiteral("Command1")), Qt::LeftButton);
+    m_->form->windowHandle()->close();
+    QVERIFY(!m_->form->isVisible());
+    QVERIFY(!QFile::exists(pagePath()));
 }
 
 QUENVAR_GUI_TEST_MAIN(TestForm1)

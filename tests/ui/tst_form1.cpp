@@ -7,6 +7,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QEventLoop>
 #include <QFile>
 #include <QGroupBox>
 #include <QLabel>
@@ -33,16 +34,16 @@ QByteArray readAll(const QString &path)
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
-// The text the web view shows, once its page has loaded.
+// The text the web view shows.
 QString shownText(QWebEngineView &view)
 {
     QString text;
-    bool done = false;
+    QEventLoop loop;
     view.page()->toPlainText([&](const QString &result) {
         text = result;
-        done = true;
+        loop.quit();
     });
-    QTest::qWaitFor([&done] { return done; }, 20000);
+    loop.exec();
     return text.trimmed();
 }
 
@@ -87,6 +88,8 @@ private:
     QAction *action(const char *name) { return child<QAction>(name); }
     void typeText(const QString &text);
     void clickRun();
+    // Clicks "Run" and waits until the result window has loaded the page.
+    bool clickRunAndWait();
     Form2 *resultWindow() { return m_->form->resultWindow().window(); }
     QString pagePath() const { return m_->pagePath(); }
 
@@ -122,6 +125,14 @@ void TestForm1::typeText(const QString &text)
 void TestForm1::clickRun()
 {
     QTest::mouseClick(child<QPushButton>("Command1"), Qt::LeftButton);
+}
+
+bool TestForm1::clickRunAndWait()
+{
+    clickRun();
+    // The load ends in a later pass of the event loop, so the spy is in time.
+    QSignalSpy loaded(resultWindow()->webView(), &QWebEngineView::loadFinished);
+    return loaded.wait(20000);
 }
 
 void TestForm1::startState_data()
@@ -382,33 +393,31 @@ void TestForm1::runWritesCliPage()
 void TestForm1::runShowsPage()
 {
     typeText(QStringLiteral("äpfel\nplum"));
-    clickRun();
+    QVERIFY(clickRunAndWait());
     Form2 *form2 = resultWindow();
-    QVERIFY(form2);
     QVERIFY(QTest::qWaitForWindowExposed(form2));
     QCOMPARE(form2->windowTitle(), QStringLiteral("Resultat"));
-    QTRY_COMPARE(form2->webView()->url(), QUrl::fromLocalFile(pagePath()));
-    QTRY_COMPARE_WITH_TIMEOUT(shownText(*form2->webView()), QStringLiteral("äpfel\nplum"), 20000);
+    QCOMPARE(form2->webView()->url(), QUrl::fromLocalFile(pagePath()));
+    QCOMPARE(shownText(*form2->webView()), QStringLiteral("äpfel\nplum"));
     QVERIFY(m_->form->isEnabled());
 }
 
 void TestForm1::twoRunsOneWindow()
 {
     typeText(QStringLiteral("first"));
-    clickRun();
+    QVERIFY(clickRunAndWait());
     QPointer<Form2> form2 = resultWindow();
-    QVERIFY(form2);
-    QTRY_COMPARE_WITH_TIMEOUT(shownText(*form2->webView()), QStringLiteral("first"), 20000);
+    QCOMPARE(shownText(*form2->webView()), QStringLiteral("first"));
     form2->move(form2->pos() + QPoint(30, 20));
     form2->resize(600, 400);
     const QRect placed = form2->geometry();
 
     child<QPlainTextEdit>("Text1")->clear();
     typeText(QStringLiteral("second"));
-    clickRun();
+    QVERIFY(clickRunAndWait());
     QCOMPARE(resultWindow(), form2.data());
     QCOMPARE(form2->geometry(), placed);
-    QTRY_COMPARE_WITH_TIMEOUT(shownText(*form2->webView()), QStringLiteral("second"), 20000);
+    QCOMPARE(shownText(*form2->webView()), QStringLiteral("second"));
     QVERIFY(!readAll(pagePath()).contains("first"));
 }
 
@@ -454,7 +463,7 @@ void TestForm1::sizingRule()
     }
     const QSize full = view->size();
     form2->showMinimized();
-    QTest::qWait(50);
+    QVERIFY(form2->isMinimized());
     form2->showNormal();
     QTRY_COMPARE(view->size(), full);
 

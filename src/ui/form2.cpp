@@ -82,10 +82,11 @@ void Form2::showContextMenu(const QPoint &position)
         return;
     menu->setAttribute(Qt::WA_DeleteOnClose);
     QWebEnginePage *page = Web1->page();
-    // Downloads, the inspector and the source view need windows of their own that this program
-    // does not have (the source shown here would replace the page in the history, and Back with
-    // it), so they are not offered.
-    for (auto kind : {QWebEnginePage::DownloadLinkToDisk, QWebEnginePage::DownloadImageToDisk,
+    // This program has no tabs, downloads or further windows, which the inspector and the source
+    // view would need (shown here, the source would replace the page in the history, and Back
+    // with it); a click opens a link.
+    for (auto kind : {QWebEnginePage::OpenLinkInNewTab, QWebEnginePage::OpenLinkInNewWindow,
+                      QWebEnginePage::DownloadLinkToDisk, QWebEnginePage::DownloadImageToDisk,
                       QWebEnginePage::DownloadMediaToDisk, QWebEnginePage::InspectElement,
                       QWebEnginePage::ViewSource}) {
         menu->removeAction(page->action(kind));

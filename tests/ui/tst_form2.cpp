@@ -232,7 +232,8 @@ void TestForm2::contextMenuActions()
         QMenu *menu = contextMenuAt(point);
         QVERIFY(menu);
         for (QAction *action : menu->actions()) {
-            for (auto kind : {QWebEnginePage::DownloadLinkToDisk, QWebEnginePage::InspectElement,
+            for (auto kind : {QWebEnginePage::OpenLinkInNewTab, QWebEnginePage::OpenLinkInNewWindow,
+                              QWebEnginePage::DownloadLinkToDisk, QWebEnginePage::InspectElement,
                               QWebEnginePage::DownloadImageToDisk,
                               QWebEnginePage::DownloadMediaToDisk, QWebEnginePage::ViewSource}) {
                 QVERIFY2(action != web->page()->action(kind), qPrintable(action->text()));

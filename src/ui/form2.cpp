@@ -57,9 +57,7 @@ Form2::Form2(FileChooser &fileChooser, MessageBoxes &messages, const QString &pa
                     return;
                 }
                 request.reject();
-                QMetaObject::invokeMethod(
-                    Web1, [view = Web1, url = request.url()] { view->load(url); },
-                    Qt::QueuedConnection);
+                Web1->load(request.url());
             });
     // There is no second browser window: a link with a target opens here, where Back still works.
     connect(Web1->page(), &QWebEnginePage::newWindowRequested, this,

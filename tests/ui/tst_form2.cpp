@@ -51,6 +51,30 @@ QString shownText(QWebEngineView &view)
     return text.trimmed();
 }
 
+// Waits until the view has loaded the page at url.
+bool waitForPage(QSignalSpy &loaded, QWebEngineView &view, const QUrl &url)
+{
+    for (int i = 0; i < 5; ++i) {
+        if (loaded.isEmpty() && !loaded.wait(10000))
+            return false;
+        if (loaded.takeFirst().at(0).toBool() && view.url() == url)
+            return true;
+    }
+    return false;
+}
+
+// Waits until the view shows a page of the given title. A link to a local file is opened by the
+// window itself after the page's own navigation was stopped, and the view then sometimes reports
+// both as one load that failed; the new page's title is the sure sign that it arrived.
+bool waitForTitle(QSignalSpy &titled, QWebEngineView &view, const QString &title)
+{
+    while (view.title() != title) {
+        if (!titled.wait(10000))
+            return false;
+    }
+    return true;
+}
+
 } // namespace
 
 class TestForm2 : public QObject
@@ -201,23 +225,23 @@ void TestForm2::linkNavigates_data()
 void TestForm2::linkNavigates()
 {
     QFETCH(QString, target);
-    const QString next = m_->writeFile(QStringLiteral("next.html"), "<p>arrived</p>");
+    const QString next =
+        m_->writeFile(QStringLiteral("next.html"), "<title>next</title><p>arrived</p>");
     QWebEngineView *web = runAndWait(QStringLiteral("next"), target);
     QVERIFY(web);
     const QRect link = linkRect();
     QVERIFY(!link.isEmpty());
 
-    QSignalSpy arrived(web, &QWebEngineView::loadFinished);
+    QSignalSpy titled(web, &QWebEngineView::titleChanged);
     QTest::mouseClick(web->focusProxy(), Qt::LeftButton, {}, link.center());
-    QVERIFY(arrived.wait(10000));
-    QCOMPARE(web->url(), QUrl::fromLocalFile(next));
+    QVERIFY(waitForTitle(titled, *web, QStringLiteral("next")));
     QCOMPARE(shownText(*web), QStringLiteral("arrived"));
 
     QAction *back = web->page()->action(QWebEnginePage::Back);
     QVERIFY(back->isEnabled());
+    QSignalSpy arrived(web, &QWebEngineView::loadFinished);
     back->trigger();
-    QVERIFY(arrived.wait(10000));
-    QCOMPARE(web->url(), QUrl::fromLocalFile(m_->pagePath()));
+    QVERIFY(waitForPage(arrived, *web, QUrl::fromLocalFile(m_->pagePath())));
 }
 
 void TestForm2::contextMenuActions()
@@ -258,11 +282,11 @@ void TestForm2::contextMenuActions()
     QCOMPARE(m_->fileDialog.requests.size(), 1);
     QCOMPARE(readAll(copy), page);
 
-    // Back stays in the menu once the user has followed a link.
+    // Back is in the menu once the user has followed a link.
     QSignalSpy loaded(web, &QWebEngineView::loadFinished);
-    m_->writeFile(QStringLiteral("word.html"), "<p>arrived</p>");
-    QTest::mouseClick(web->focusProxy(), Qt::LeftButton, {}, link.center());
-    QVERIFY(loaded.wait(10000));
+    const QString next = m_->writeFile(QStringLiteral("word.html"), "<p>arrived</p>");
+    web->load(QUrl::fromLocalFile(next)); // as a click on the link does; linkNavigates() clicks
+    QVERIFY(waitForPage(loaded, *web, QUrl::fromLocalFile(next)));
     menu = contextMenuAt(QPoint(web->width() / 2, web->height() - 10));
     QVERIFY(menu);
     QVERIFY(menu->actions().contains(web->page()->action(QWebEnginePage::Back)));

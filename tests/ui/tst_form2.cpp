@@ -63,9 +63,10 @@ bool waitForPage(QSignalSpy &loaded, QWebEngineView &view, const QUrl &url)
     return false;
 }
 
-// Waits until the view shows a page of the given title. A link to a local file is opened by the
-// window itself after the page's own navigation was stopped, and the view then sometimes reports
-// both as one load that failed; the new page's title is the sure sign that it arrived.
+// Waits until the view shows a page of the given title. A link
+// to a local file is opened by the window itself after the page's own navigation was stopped, and
+// the view then sometimes reports both as one load that failed; the new page's title is the sure
+// sign that it arrived.
 bool waitForTitle(QSignalSpy &titled, QWebEngineView &view, const QString &title)
 {
     while (view.title() != title) {
@@ -235,13 +236,13 @@ void TestForm2::linkNavigates()
     QSignalSpy titled(web, &QWebEngineView::titleChanged);
     QTest::mouseClick(web->focusProxy(), Qt::LeftButton, {}, link.center());
     QVERIFY(waitForTitle(titled, *web, QStringLiteral("next")));
-    QCOMPARE(shownText(*web), QStringLiteral("arrived"));
+    QCOMPARE(web->url(), QUrl::fromLocalFile(next));
 
     QAction *back = web->page()->action(QWebEnginePage::Back);
     QVERIFY(back->isEnabled());
-    QSignalSpy arrived(web, &QWebEngineView::loadFinished);
     back->trigger();
-    QVERIFY(waitForPage(arrived, *web, QUrl::fromLocalFile(m_->pagePath())));
+    QVERIFY(waitForTitle(titled, *web, QStringLiteral("Quenvar")));
+    QCOMPARE(web->url(), QUrl::fromLocalFile(m_->pagePath()));
 }
 
 void TestForm2::contextMenuActions()

@@ -1,6 +1,8 @@
-// Times the desktop program's own chain: start to main window shown, "Run" to the page on disk
-// and to the page loaded in the result window, and peak memory of the program and its web view
-// processes. Prints one markdown table row per measurement.
+// Times the desktop program's own chain: start to main window shown, "Run" to the page on disk,
+// to the page's first paint in the result window and to the page loaded, and peak memory of the
+// program and its web view processes. Prints one markdown table row per measurement.
+// Every wait is on the web view's signals: a wait that sleeps between passes of the event loop
+// delays each of the posted tasks a navigation is made of, and measures itself.
 #include "dialogs/filechooser.h"
 #include "dialogs/qtfiledialog.h"
 #include "dialogs/qtmessageboxes.h"
@@ -10,14 +12,22 @@
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QFile>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QWebEnginePage>
+#include <QWebEngineScript>
 #include <QWebEngineView>
 
+#include <chrono>
 #include <cstdio>
+#include <functional>
+#include <memory>
+#include <string>
 #include <unistd.h>
 
 namespace {
@@ -78,6 +88,41 @@ QString words(int count)
     return text;
 }
 
+double epochMilliseconds()
+{
+    using namespace std::chrono;
+    return duration<double, std::milli>(system_clock::now().time_since_epoch()).count();
+}
+
+// When the page's first contentful paint happened, in milliseconds since the epoch, from the
+// page's own performance entries; the program's world runs scripts even with the page's off.
+// A small page loads before its first frame is painted, so this asks again until the entry is
+// there: each ask is a round trip to the renderer, not a sleep, and the figure is the page's
+// own timestamp, however late it is read. Negative when no paint came within the time given.
+double firstPaintEpochMilliseconds(QWebEngineView &view, int timeoutMs = 60000)
+{
+    QElapsedTimer waited;
+    waited.start();
+    double result = -1;
+    QEventLoop loop;
+    std::function<void()> ask = [&] {
+        view.page()->runJavaScript(
+            QStringLiteral("(() => { const p = performance.getEntriesByName("
+                           "'first-contentful-paint');"
+                           " return p.length ? performance.timeOrigin + p[0].startTime : -1; })()"),
+            QWebEngineScript::ApplicationWorld, [&](const QVariant &value) {
+                result = value.isValid() ? value.toDouble() : -1;
+                if (result >= 0 || waited.elapsed() > timeoutMs)
+                    loop.quit();
+                else
+                    ask();
+            });
+    };
+    ask();
+    loop.exec();
+    return result;
+}
+
 void row(const char *what, double value, const char *unit, const char *target)
 {
     std::printf("| %s | %.1f %s | %s |\n", what, value, unit, target);
@@ -107,39 +152,40 @@ int main(int argc, char *argv[])
 
     auto *text1 = form1.findChild<QPlainTextEdit *>(QStringLiteral("Text1"));
     auto *run = form1.findChild<QPushButton *>(QStringLiteral("Command1"));
-    const auto timeRun = [&](int count, const char *diskLabel, const char *loadLabel,
-                             const char *diskTarget, const char *loadTarget) {
+    const auto timeRun = [&](int count, const char *label, const char *diskTarget,
+                             const char *shownTarget, const char *loadTarget) {
         text1->setPlainText(words(count));
         Quenvar::Form2 *open = form1.resultWindow().window();
-        bool loaded = false;
-        QMetaObject::Connection connection;
-        if (open) {
-            connection = QObject::connect(open->webView(), &QWebEngineView::loadFinished,
-                                          [&loaded] { loaded = true; });
-        }
+        std::unique_ptr<QSignalSpy> loaded;
+        if (open)
+            loaded = std::make_unique<QSignalSpy>(open->webView(), &QWebEngineView::loadFinished);
+        const double clickedAt = epochMilliseconds();
         QElapsedTimer timer;
         timer.start();
         run->click(); // returns once the page is on disk and handed to the result window
         const double onDisk = timer.nsecsElapsed() / 1e6;
-        if (!open) {
-            connection =
-                QObject::connect(form1.resultWindow().window()->webView(),
-                                 &QWebEngineView::loadFinished, [&loaded] { loaded = true; });
-        }
-        if (!QTest::qWaitFor([&loaded] { return loaded; }, 60000))
-            qFatal("the result window did not load the page within a minute");
-        const double shown = timer.nsecsElapsed() / 1e6;
-        QObject::disconnect(connection);
-        row(diskLabel, onDisk, "ms", diskTarget);
-        row(loadLabel, shown, "ms", loadTarget);
+        QWebEngineView *view = form1.resultWindow().window()->webView();
+        // A new window's load cannot end before the event loop runs again: the spy is in time.
+        if (!loaded)
+            loaded = std::make_unique<QSignalSpy>(view, &QWebEngineView::loadFinished);
+        if (!loaded->wait(60000))
+            std::printf("| %s: no loadFinished within 60 s | | |\n", label);
+        const double loadedAfter = timer.nsecsElapsed() / 1e6;
+        const double paintedAt = firstPaintEpochMilliseconds(*view);
+        const std::string what(label);
+        row((what + ": page on disk").c_str(), onDisk, "ms", diskTarget);
+        if (paintedAt >= 0)
+            row((what + ": page shown (first paint)").c_str(), paintedAt - clickedAt, "ms",
+                shownTarget);
+        else
+            std::printf("| %s: page shown (first paint) | no paint entry | %s |\n", label,
+                        shownTarget);
+        row((what + ": page loaded").c_str(), loadedAfter, "ms", loadTarget);
     };
-    timeRun(1000, "first Run, 1,000 words: page on disk", "first Run, 1,000 words: page loaded", "",
-            "");
-    timeRun(1000, "later Run, 1,000 words: page on disk", "later Run, 1,000 words: page loaded", "",
-            "0.5 s");
-    timeRun(10, "later Run, 10 words: page on disk", "later Run, 10 words: page loaded", "", "");
-    timeRun(100000, "Run, 100,000 words: page on disk", "Run, 100,000 words: page loaded", "0.2 s",
-            "");
+    timeRun(1000, "first Run, 1,000 words", "", "0.3 s", "");
+    timeRun(1000, "later Run, 1,000 words", "", "0.1 s", "0.5 s");
+    timeRun(10, "later Run, 10 words", "", "", "");
+    timeRun(100000, "Run, 100,000 words", "0.2 s", "0.3 s", "");
     row("peak memory, program", peakMegabytes(QStringLiteral("self")), "MB", "");
     row("peak memory, web view processes (sum)", webViewPeakMegabytes(), "MB", "");
     return 0;

@@ -488,6 +488,12 @@ void Form1::exit()
 
 void Form1::closeEvent(QCloseEvent *event)
 {
+    // While About is open this window takes no input, but a window manager's close box still
+    // reaches it.
+    if (!isEnabled()) {
+        event->ignore();
+        return;
+    }
     deletePage();
     event->accept();
 }

@@ -7,8 +7,13 @@
 
 #include <QDir>
 #include <QEvent>
+#include <QMenu>
 #include <QMenuBar>
 #include <QUrl>
+#include <QWebEngineNavigationRequest>
+#include <QWebEngineNewWindowRequest>
+#include <QWebEnginePage>
+#include <QWebEngineSettings>
 #include <QWebEngineView>
 
 namespace Quenvar {
@@ -38,6 +43,28 @@ Form2::Form2(FileChooser &fileChooser, MessageBoxes &messages, const QString &pa
     Web1->setObjectName(QStringLiteral("Web1"));
     Web1->setAccessibleName(QStringLiteral("Page"));
     Web1->setGeometry(twipsRect(0, 0, 7215, 4455));
+    // A pattern or a word may hold a script, from a file someone sent; a page of links needs none,
+    // and no page shown here may read other local files. The program's own scripts run in the
+    // application world, which this does not stop.
+    QWebEngineSettings *settings = Web1->settings();
+    settings->setAttribute(QWebEngineSettings::JavascriptEnabled, false);
+    settings->setAttribute(QWebEngineSettings::LocalContentCanAccessFileUrls, false);
+    // That also stops a link on the page from opening a local file; the user's click opens it as
+    // this window's own navigation instead.
+    connect(Web1->page(), &QWebEnginePage::navigationRequested, this,
+            [this](QWebEngineNavigationRequest &request) {
+                if (request.navigationType() != QWebEngineNavigationRequest::LinkClickedNavigation
+                    || !request.isMainFrame() || !request.url().isLocalFile()) {
+                    return;
+                }
+                request.reject();
+                Web1->load(request.url());
+            });
+    // There is no second browser window: a link with a target opens here, where Back still works.
+    connect(Web1->page(), &QWebEnginePage::newWindowRequested, this,
+            [this](QWebEngineNewWindowRequest &request) { Web1->load(request.requestedUrl()); });
+    Web1->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(Web1, &QWidget::customContextMenuRequested, this, &Form2::showContextMenu);
 
     resize(twips(7230), twips(4455) + menuBar()->sizeHint().height());
 }
@@ -45,6 +72,33 @@ Form2::Form2(FileChooser &fileChooser, MessageBoxes &messages, const QString &pa
 void Form2::navigate(const QString &pagePath)
 {
     Web1->load(QUrl::fromLocalFile(pagePath));
+}
+
+void Form2::showContextMenu(const QPoint &position)
+{
+    QMenu *menu = Web1->createStandardContextMenu();
+    if (!menu)
+        return;
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    QWebEnginePage *page = Web1->page();
+    // This program has no tabs, downloads or further windows, which the inspector and the source
+    // view would need (shown here, the source would replace the page in the history, and Back
+    // with it); a click opens a link.
+    for (auto kind : {QWebEnginePage::OpenLinkInNewTab, QWebEnginePage::OpenLinkInNewWindow,
+                      QWebEnginePage::DownloadLinkToDisk, QWebEnginePage::DownloadImageToDisk,
+                      QWebEnginePage::DownloadMediaToDisk, QWebEnginePage::InspectElement,
+                      QWebEnginePage::ViewSource}) {
+        menu->removeAction(page->action(kind));
+    }
+    // Saving the page is this window's Save.
+    QAction *standardSave = page->action(QWebEnginePage::SavePage);
+    if (menu->actions().contains(standardSave)) {
+        auto *ownSave = new QAction(standardSave->text(), menu);
+        connect(ownSave, &QAction::triggered, this, &Form2::save);
+        menu->insertAction(standardSave, ownSave);
+        menu->removeAction(standardSave);
+    }
+    menu->popup(Web1->mapToGlobal(position));
 }
 
 bool Form2::event(QEvent *event)

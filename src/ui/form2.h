@@ -29,6 +29,7 @@ protected:
 
 private:
     void applySizingRule();
+    void showContextMenu(const QPoint &position);
     void save();
 
     FileChooser &m_fileChooser;

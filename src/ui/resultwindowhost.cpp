@@ -36,6 +36,9 @@ void ResultWindowHost::navigate(const QString &pagePath)
 void ResultWindowHost::show()
 {
     Form2 &window = ensureWindow();
+    // A minimised window is shown again in its place and size (and stays maximised if it was).
+    if (window.isMinimized())
+        window.setWindowState(window.windowState() & ~Qt::WindowMinimized);
     window.show();
     window.raise();
     window.activateWindow();

@@ -24,6 +24,7 @@
 #include <QTimer>
 #include <QWebEnginePage>
 #include <QWebEngineView>
+#include <QWindow>
 
 using namespace Quenvar;
 
@@ -35,7 +36,7 @@ QByteArray readAll(const QString &path)
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
-// The text the web view shows, once its page has loaded.
+// The text the web view shows.
 QString shownText(QWebEngineView &view)
 {
     QString text;
@@ -83,6 +84,7 @@ private Q_SLOTS:
     void enterPressesFocusedButton_data();
     void enterPressesFocusedButton();
     void captionsShareOneFont();
+    void closeBoxWhileAboutOpen();
 
 private:
     template<typename T>
@@ -96,6 +98,8 @@ private:
     QAction *action(const char *name) { return child<QAction>(name); }
     void typeText(const QString &text);
     void clickRun();
+    // Clicks "Run" and waits until the result window has loaded the page.
+    bool clickRunAndWait();
     Form2 *resultWindow() { return m_->form->resultWindow().window(); }
     QString pagePath() const { return m_->pagePath(); }
     QWidget *openAbout();
@@ -132,6 +136,14 @@ void TestForm1::typeText(const QString &text)
 void TestForm1::clickRun()
 {
     QTest::mouseClick(child<QPushButton>("Command1"), Qt::LeftButton);
+}
+
+bool TestForm1::clickRunAndWait()
+{
+    clickRun();
+    // The load ends in a later pass of the event loop, so the spy is in time.
+    QSignalSpy loaded(resultWindow()->webView(), &QWebEngineView::loadFinished);
+    return loaded.wait(20000);
 }
 
 void TestForm1::startState_data()
@@ -392,33 +404,31 @@ void TestForm1::runWritesCliPage()
 void TestForm1::runShowsPage()
 {
     typeText(QStringLiteral("äpfel\nplum"));
-    clickRun();
+    QVERIFY(clickRunAndWait());
     Form2 *form2 = resultWindow();
-    QVERIFY(form2);
     QVERIFY(QTest::qWaitForWindowExposed(form2));
     QCOMPARE(form2->windowTitle(), QStringLiteral("Resultat"));
-    QTRY_COMPARE(form2->webView()->url(), QUrl::fromLocalFile(pagePath()));
-    QTRY_COMPARE_WITH_TIMEOUT(shownText(*form2->webView()), QStringLiteral("äpfel\nplum"), 20000);
+    QCOMPARE(form2->webView()->url(), QUrl::fromLocalFile(pagePath()));
+    QCOMPARE(shownText(*form2->webView()), QStringLiteral("äpfel\nplum"));
     QVERIFY(m_->form->isEnabled());
 }
 
 void TestForm1::twoRunsOneWindow()
 {
     typeText(QStringLiteral("first"));
-    clickRun();
+    QVERIFY(clickRunAndWait());
     QPointer<Form2> form2 = resultWindow();
-    QVERIFY(form2);
-    QTRY_COMPARE_WITH_TIMEOUT(shownText(*form2->webView()), QStringLiteral("first"), 20000);
+    QCOMPARE(shownText(*form2->webView()), QStringLiteral("first"));
     form2->move(form2->pos() + QPoint(30, 20));
     form2->resize(600, 400);
     const QRect placed = form2->geometry();
 
     child<QPlainTextEdit>("Text1")->clear();
     typeText(QStringLiteral("second"));
-    clickRun();
+    QVERIFY(clickRunAndWait());
     QCOMPARE(resultWindow(), form2.data());
     QCOMPARE(form2->geometry(), placed);
-    QTRY_COMPARE_WITH_TIMEOUT(shownText(*form2->webView()), QStringLiteral("second"), 20000);
+    QCOMPARE(shownText(*form2->webView()), QStringLiteral("second"));
     QVERIFY(!readAll(pagePath()).contains("first"));
 }
 
@@ -464,7 +474,7 @@ void TestForm1::sizingRule()
     }
     const QSize full = view->size();
     form2->showMinimized();
-    QTest::qWait(50);
+    QVERIFY(form2->isMinimized());
     form2->showNormal();
     QTRY_COMPARE(view->size(), full);
 
@@ -801,6 +811,29 @@ void TestForm1::captionsShareOneFont()
         }
     }
     about->close();
+}
+
+void TestForm1::closeBoxWhileAboutOpen()
+{
+    typeText(QStringLiteral("a"));
+    clickRun();
+    QVERIFY(QFile::exists(pagePath()));
+    action("mnuAbout")->trigger();
+    QPointer<QWidget> about;
+    for (QWidget *window : QApplication::topLevelWidgets()) {
+        if (window->objectName() == u"Form3" && window->isVisible())
+            about = window;
+    }
+    QVERIFY(about);
+    // The window system's close box reaches the window even while it is disabled.
+    m_->form->windowHandle()->close();
+    QVERIFY(m_->form->isVisible());
+    QVERIFY(QFile::exists(pagePath()));
+
+    QTest::mouseClick(about->findChild<QPushButton *>(QStringLiteral("Command1")), Qt::LeftButton);
+    m_->form->windowHandle()->close();
+    QVERIFY(!m_->form->isVisible());
+    QVERIFY(!QFile::exists(pagePath()));
 }
 
 QUENVAR_GUI_TEST_MAIN(TestForm1)

@@ -681,6 +681,10 @@ void TestForm1::longOneLineText()
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_A, Qt::ControlModifier);
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Delete);
     QApplication::clipboard()->setText(longText);
+    // Wayland keeps the clipboard per seat, and the headless compositor of the test run has none.
+    if (QGuiApplication::platformName().startsWith(QLatin1String("wayland"))
+        && QApplication::clipboard()->text() != longText)
+        QSKIP("no clipboard without a seat");
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_V, Qt::ControlModifier);
     clickRun();
 

@@ -454,6 +454,8 @@ void TestForm1::sizingRule()
         return QSize(qMin(outer.width() - 8, area.width()),
                      qMin(outer.height() - 48, area.height()));
     };
+    // As first shown: a Wayland window gets its frame only after it is shown, with no resize.
+    QTRY_COMPARE(view->size(), expected());
     for (const QSize size : {QSize(640, 480), QSize(300, 200), QSize(900, 700)}) {
         form2->resize(size);
         QTRY_COMPARE(view->size(), expected());

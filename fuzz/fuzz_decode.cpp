@@ -1,35 +1,24 @@
-// Decodes the bytes as the CLI decodes its input file and gives the text the text box's line
+// Decodes the bytes as the CLI decodes a pattern file and gives the text the text box's line
 // breaks; checks both against independent implementations. The input is the file's bytes.
 
 #include "core/pagewriter.h"
 #include "core/systemtext.h"
+#include "fuzzcheck.h"
 
 #include <QByteArray>
 #include <QString>
 
 #include <cstdint>
-#include <cstdio>
-#include <cstdlib>
-#include <cstring>
 #include <optional>
 
 using namespace Quenvar;
+using Quenvar::Fuzz::check;
+
+const char Quenvar::Fuzz::TargetName[] = "fuzz_decode";
 
 namespace {
 
 const QByteArray Bom = "\xEF\xBB\xBF";
-
-[[noreturn]] void fail(const char *what)
-{
-    std::fprintf(stderr, "fuzz_decode: invariant broken: %s\n", what);
-    std::abort();
-}
-
-void check(bool ok, const char *what)
-{
-    if (!ok)
-        fail(what);
-}
 
 // Decodes well-formed UTF-8 as Unicode defines it: no overlong forms, no surrogates, nothing
 // above U+10FFFF, no sequence cut off; noncharacters are well-formed. Nothing for other bytes.
@@ -144,9 +133,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     }
 
     // The break conversion sees any text too, lone surrogates included.
-    QString units(bytes.size() / 2, Qt::Uninitialized);
-    if (!units.isEmpty())
-        std::memcpy(units.data(), bytes.data(), units.size() * sizeof(QChar));
-    checkLineBreaks(units);
+    checkLineBreaks(Fuzz::utf16Text(bytes));
     return 0;
 }

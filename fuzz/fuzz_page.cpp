@@ -14,6 +14,8 @@
 #include "core/pagewriter.h"
 #include "core/splitwords.h"
 #include "core/wordsource.h"
+#include "fuzzcheck.h"
+#include "pageframe.h"
 
 #include <QBuffer>
 #include <QByteArray>
@@ -22,14 +24,12 @@
 #include <QStringList>
 
 #include <algorithm>
-#include "pageframe.h"
-
 #include <cstdint>
-#include <cstdio>
-#include <cstdlib>
-#include <cstring>
 
 using namespace Quenvar;
+using Quenvar::Fuzz::check;
+
+const char Quenvar::Fuzz::TargetName[] = "fuzz_page";
 
 namespace {
 
@@ -40,26 +40,9 @@ const QString CrLf = QStringLiteral("\r\n");
 // Enough for pages longer than the writer's 64 K-character chunks, small enough to stay fast.
 constexpr qsizetype MaxText = 16 * 1024;
 
-[[noreturn]] void fail(const char *what)
-{
-    std::fprintf(stderr, "fuzz_page: invariant broken: %s\n", what);
-    std::abort();
-}
-
-void check(bool ok, const char *what)
-{
-    if (!ok)
-        fail(what);
-}
-
 QString textOf(QByteArrayView bytes, bool utf16)
 {
-    if (!utf16)
-        return QString::fromUtf8(bytes);
-    QString text(bytes.size() / 2, Qt::Uninitialized);
-    if (!text.isEmpty())
-        std::memcpy(text.data(), bytes.data(), text.size() * sizeof(QChar));
-    return text;
+    return utf16 ? Fuzz::utf16Text(bytes) : QString::fromUtf8(bytes);
 }
 
 // The scan written straight from its definition: walk the text with the divider appended, cut at

@@ -1,9 +1,9 @@
 // Times the desktop program's own chain: start to main window shown, "Run" to the page on disk
 // and to the page loaded in the result window, and peak memory of the program and its web view
 // processes. Prints one markdown table row per measurement.
-#include "files/filechooser.h"
-#include "files/qtfiledialog.h"
-#include "files/qtmessageboxes.h"
+#include "dialogs/filechooser.h"
+#include "dialogs/qtfiledialog.h"
+#include "dialogs/qtmessageboxes.h"
 #include "ui/form1.h"
 #include "ui/form2.h"
 
@@ -126,7 +126,8 @@ int main(int argc, char *argv[])
                 QObject::connect(form1.resultWindow().window()->webView(),
                                  &QWebEngineView::loadFinished, [&loaded] { loaded = true; });
         }
-        QTest::qWaitFor([&loaded] { return loaded; }, 60000);
+        if (!QTest::qWaitFor([&loaded] { return loaded; }, 60000))
+            qFatal("the result window did not load the page within a minute");
         const double shown = timer.nsecsElapsed() / 1e6;
         QObject::disconnect(connection);
         row(diskLabel, onDisk, "ms", diskTarget);

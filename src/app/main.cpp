@@ -1,6 +1,7 @@
-#include "files/filechooser.h"
-#include "files/qtfiledialog.h"
-#include "files/qtmessageboxes.h"
+#include "commandline.h"
+#include "dialogs/filechooser.h"
+#include "dialogs/qtfiledialog.h"
+#include "dialogs/qtmessageboxes.h"
 #include "modul1.h"
 #include "ui/form1.h"
 
@@ -9,12 +10,17 @@
 
 int main(int argc, char *argv[])
 {
+    if (const std::optional<int> exitCode = Quenvar::CommandLine::answerEarly(argc, argv))
+        return *exitCode;
     // The web view shares its OpenGL context with the windows.
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     QApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("Quenvar"));
     QCoreApplication::setApplicationVersion(QStringLiteral(QUENVAR_VERSION));
     QGuiApplication::setDesktopFileName(QStringLiteral(QUENVAR_APP_ID));
+    const Quenvar::CommandLine commandLine(QCoreApplication::arguments());
+    if (const std::optional<int> exitCode = commandLine.answer())
+        return *exitCode;
     QIcon icon;
     for (int size : {16, 32, 48})
         icon.addFile(QStringLiteral(":/icons/quenvar-%1.png").arg(size), QSize(size, size));
@@ -27,5 +33,11 @@ int main(int argc, char *argv[])
 
     Quenvar::Form1 form1(fileChooser, messageBoxes, modul1.temporaryPage.path());
     form1.show();
+    if (!commandLine.file().isEmpty()) {
+        // Once the window is up, so that a message about the file stands over it.
+        QMetaObject::invokeMethod(
+            &form1, [&form1, &commandLine] { form1.openText(commandLine.file()); },
+            Qt::QueuedConnection);
+    }
     return app.exec();
 }

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "files/filedialogrecord.h"
+#include "dialogs/filedialogrecord.h"
 #include "files/temporarypage.h"
 
 #include <memory>

@@ -47,10 +47,8 @@ CliOptions parseCliOptions(const QStringList &arguments)
     QCommandLineParser parser;
     parser.setApplicationDescription(
         QStringLiteral("Writes an HTML page with one hyperlink for every word of a text."));
-    const QCommandLineOption help({QStringLiteral("h"), QStringLiteral("help")},
-                                  QStringLiteral("Show this help and exit."));
-    const QCommandLineOption version({QStringLiteral("v"), QStringLiteral("version")},
-                                     QStringLiteral("Show the version and exit."));
+    const QCommandLineOption help = parser.addHelpOption();
+    const QCommandLineOption version = parser.addVersionOption();
     const QCommandLineOption divider(
         QStringLiteral("divider"),
         QStringLiteral("Where the text divides into words: enter (line breaks), space (single "
@@ -98,8 +96,8 @@ CliOptions parseCliOptions(const QStringList &arguments)
         QStringLiteral("Write the page to FILE (replaced whole only when "
                        "the page is complete). Default: standard output."),
         QStringLiteral("FILE"));
-    parser.addOptions({help, version, divider, dividerText, path, type, target, linkCase, wordCase,
-                       keepChars, keepEmpty, pattern, patternFile, output});
+    parser.addOptions({divider, dividerText, path, type, target, linkCase, wordCase, keepChars,
+                       keepEmpty, pattern, patternFile, output});
     parser.addPositionalArgument(QStringLiteral("FILE"),
                                  QStringLiteral("The text to split; - or none: standard input."),
                                  QStringLiteral("[FILE]"));
@@ -108,7 +106,8 @@ CliOptions parseCliOptions(const QStringList &arguments)
     options.helpText = parser.helpText();
     if (!parser.parse(arguments))
         return usageError(options, parser.errorText());
-    if (parser.isSet(help)) {
+    // --help-all would add Qt's own options, of which a program without windows has none.
+    if (parser.isSet(help) || parser.isSet(QStringLiteral("help-all"))) {
         options.action = CliOptions::Action::Help;
         return options;
     }
@@ -153,7 +152,7 @@ CliOptions parseCliOptions(const QStringList &arguments)
     settings.LinkCase = *link;
     settings.WordCase = *word;
     settings.UsePattern = parser.isSet(pattern) || parser.isSet(patternFile);
-    settings.Pattern = parser.value(pattern);
+    settings.Pattern = withTextBoxLineBreaks(parser.value(pattern));
     options.patternPath = parser.value(patternFile);
     options.outputPath = parser.value(output);
     return options;

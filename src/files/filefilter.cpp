@@ -2,14 +2,39 @@
 
 namespace Quenvar {
 
-QString encodeFilterList(const FileFilterList &filters)
+namespace {
+
+FileFilter textDocuments()
 {
-    QString encoded;
-    for (const FileFilter &filter : filters) {
-        encoded += filter.description + QChar(0);
-        encoded += filter.pattern + QChar(0);
-    }
-    return encoded;
+    return {QStringLiteral("Text documents (*.txt)"), QStringLiteral("*.txt")};
+}
+
+FileFilter allFiles()
+{
+    return {QStringLiteral("All files (*.*)"), QStringLiteral("*.*")};
+}
+
+} // namespace
+
+const FileFilterList &loadTextFilters()
+{
+    static const FileFilterList filters{textDocuments(), allFiles()};
+    return filters;
+}
+
+const FileFilterList &loadPatternFilters()
+{
+    static const FileFilterList filters{
+        textDocuments(),
+        {QStringLiteral("HTML document (*.htm;*.html)"), QStringLiteral("*.htm;*.html")},
+        allFiles()};
+    return filters;
+}
+
+const FileFilterList &saveFilters()
+{
+    static const FileFilterList filters{allFiles()};
+    return filters;
 }
 
 } // namespace Quenvar

@@ -16,7 +16,9 @@ struct FileFilter
 
 using FileFilterList = QList<FileFilter>;
 
-// The list as one string: every description and pattern followed by a NUL.
-QString encodeFilterList(const FileFilterList &filters);
+// The filter lists of the program's three requests: Load, Change (a pattern) and Save.
+const FileFilterList &loadTextFilters();
+const FileFilterList &loadPatternFilters();
+const FileFilterList &saveFilters();
 
 } // namespace Quenvar

@@ -3,32 +3,19 @@
 #include <QFile>
 #include <QSaveFile>
 
-#ifdef Q_OS_WIN
-#include <QDir>
-#include <qt_windows.h>
-#else
-#include <cerrno>
-#include <sys/stat.h>
-#endif
+#include <filesystem>
+#include <system_error>
 
 namespace Quenvar {
 
 bool FileExists(const QString &path)
 {
-    if (path.isEmpty())
-        return false;
-#ifdef Q_OS_WIN
-    const std::wstring native = QDir::toNativeSeparators(path).toStdWString();
-    if (GetFileAttributesW(native.c_str()) != INVALID_FILE_ATTRIBUTES)
-        return true;
-    const DWORD error = GetLastError();
-    return error != ERROR_FILE_NOT_FOUND && error != ERROR_PATH_NOT_FOUND;
-#else
-    struct stat info;
-    if (::stat(QFile::encodeName(path).constData(), &info) == 0)
-        return true;
-    return errno != ENOENT && errno != ENOTDIR;
-#endif
+    // Only "no such file" and "a name on the way is no folder" make not_found; any other failure,
+    // access denied among them, leaves the status unknown, and the name may well be taken.
+    std::error_code error;
+    const std::filesystem::file_status status =
+        std::filesystem::status(std::filesystem::path(path.toStdU16String()), error);
+    return status.type() != std::filesystem::file_type::not_found;
 }
 
 WriteResult copyPage(const QString &source, const QString &target)

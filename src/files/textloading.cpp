@@ -1,13 +1,30 @@
 #include "textloading.h"
 
 #include "core/systemtext.h"
+#include "inputfile.h"
 
-#include <QFile>
 #include <QFileInfo>
 
 #include <new>
 
 namespace Quenvar {
+
+namespace {
+
+qsizetype longestLineLength(QStringView text)
+{
+    qsizetype longest = 0;
+    qsizetype lineStart = 0;
+    for (qsizetype i = 0; i <= text.size(); ++i) {
+        if (i == text.size() || text[i] == u'\n' || text[i] == u'\r') {
+            longest = qMax(longest, i - lineStart);
+            lineStart = i + 1;
+        }
+    }
+    return longest;
+}
+
+} // namespace
 
 LoadedText loadTextFile(const QString &path)
 {
@@ -16,22 +33,14 @@ LoadedText loadTextFile(const QString &path)
     // /dev/zero never ends.
     if (!QFileInfo(path).isFile())
         return result;
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return result;
-    if (file.size() > MaxLoadedTextBytes) {
-        result.status = LoadedText::Status::TooLarge;
-        return result;
-    }
     try {
-        const QByteArray bytes = file.readAll();
-        if (file.error() != QFileDevice::NoError)
-            return result;
-        if (bytes.size() > MaxLoadedTextBytes) {
-            result.status = LoadedText::Status::TooLarge;
+        InputFile file(InputFile::Reading::Copy);
+        if (!file.read(path, MaxLoadedTextBytes)) {
+            if (file.tooLarge())
+                result.status = LoadedText::Status::TooLarge;
             return result;
         }
-        if (!decodeSystemText(bytes, result.text)) {
+        if (!decodeSystemText(file.bytes(), result.text)) {
             result.status = LoadedText::Status::NotText;
             return result;
         }
@@ -40,7 +49,14 @@ LoadedText loadTextFile(const QString &path)
         result.text.clear();
         return result;
     }
+    const qsizetype longestLine = longestLineLength(result.text);
+    if (longestLine > MaxTextBoxLineLength) {
+        result.status = LoadedText::Status::TooLarge;
+        result.text.clear();
+        return result;
+    }
     result.status = LoadedText::Status::Loaded;
+    result.wrapAnywhere = longestLine > WrapAnywhereLineLength;
     return result;
 }
 

@@ -4,25 +4,33 @@
 
 namespace Quenvar {
 
-// The outcome of reading a text file whole.
+// The outcome of reading a text file whole for a text box.
 struct LoadedText
 {
     enum class Status
     {
         Loaded,
         CannotOpen, // missing, a folder or another file that is not plain, no access
-        TooLarge,   // more than the program can hold
+        TooLarge,   // more than a text box can hold and lay out
         NotText,    // not valid text in the system encoding
     };
 
     Status status = Status::CannotOpen;
     QString text; // with Loaded
+    // With Loaded: wrapping at word boundaries takes minutes to lay out a line of many thousand
+    // characters without a blank, so a text with such a line wraps anywhere.
+    bool wrapAnywhere = false;
 };
 
-// Reads a whole text file in the system encoding. The file is closed again before this returns.
+// Reads a whole text file in the system encoding, within the limits of a text box. The file is
+// closed again before this returns.
 LoadedText loadTextFile(const QString &path);
 
 // Files above this size are not loaded into a text box: laying out more takes the box minutes.
 inline constexpr qint64 MaxLoadedTextBytes = qint64(32) * 1024 * 1024;
+// A text box lays out one line as a whole: beyond this length it stops responding for minutes.
+inline constexpr qsizetype MaxTextBoxLineLength = 1'000'000;
+// Lines longer than this wrap anywhere, not at word boundaries.
+inline constexpr qsizetype WrapAnywhereLineLength = 10'000;
 
 } // namespace Quenvar

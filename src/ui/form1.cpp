@@ -1,11 +1,12 @@
 #include "form1.h"
 
 #include "core/makepage.h"
-#include "files/filechooser.h"
-#include "files/messageboxes.h"
+#include "dialogs/filechooser.h"
+#include "dialogs/messageboxes.h"
 #include "files/temporarypage.h"
 #include "files/textloading.h"
 #include "form3.h"
+#include "menubarstyle.h"
 #include "textboxtext.h"
 #include "twips.h"
 #include "windowplacement.h"
@@ -20,9 +21,11 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenuBar>
+#include <QMimeData>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScrollBar>
 
 #include <algorithm>
 #include <limits>
@@ -95,22 +98,6 @@ QComboBox *makeCombo(QWidget *parent, const QString &name,
     for (const char *item : items)
         combo->addItem(QLatin1StringView(item));
     return combo;
-}
-
-// A text box lays out one line as a whole: beyond this length it stops responding for minutes.
-constexpr qsizetype MaxTextBoxLineLength = 1'000'000;
-
-qsizetype longestLineLength(QStringView text)
-{
-    qsizetype longest = 0;
-    qsizetype lineStart = 0;
-    for (qsizetype i = 0; i <= text.size(); ++i) {
-        if (i == text.size() || text[i] == u'\n' || text[i] == u'\r') {
-            longest = qMax(longest, i - lineStart);
-            lineStart = i + 1;
-        }
-    }
-    return longest;
 }
 
 // The free room to the right of a control: up to the next control on its line, or its frame.
@@ -189,6 +176,7 @@ Form1::Form1(FileChooser &fileChooser, MessageBoxes &messages, const QString &pa
     createControls();
     fitCaptions();
     setTabOrder();
+    nameForAccessibility();
     setFixedSize(twips(7830), twips(5190) + menuBar()->sizeHint().height());
     centerOnScreen(*this);
     Text1->setFocus();
@@ -201,6 +189,7 @@ void Form1::createMenu()
     QMenuBar *bar = menuBar();
     // On macOS a menu bar of plain entries would move to the top of the screen and lose them.
     bar->setNativeMenuBar(false);
+    new MenuBarStyle(*bar);
     const auto add = [bar](const char *name, const QString &caption, bool enabled) {
         QAction *action = bar->addAction(caption);
         action->setObjectName(QLatin1StringView(name));
@@ -299,6 +288,9 @@ void Form1::createControls()
                           twipsRect(4560, 360, 855, 255));
     Text4 = makeTextBox(pattern, QStringLiteral("Text4"), twipsRect(120, 720, 5415, 795),
                         Qt::ScrollBarAlwaysOff);
+    // A file dropped on a text box is loaded into it; dropped text goes in as typed.
+    Text1->viewport()->installEventFilter(this);
+    Text4->viewport()->installEventFilter(this);
     Option2[0]->setChecked(true);
     Command2->setEnabled(false);
     Text4->setEnabled(false);
@@ -381,6 +373,56 @@ void Form1::setTabOrder()
         QWidget::setTabOrder(order[i - 1], order[i]);
 }
 
+void Form1::nameForAccessibility()
+{
+    // Screen readers take a box's name from its label; the captions that say little on their own
+    // get a description.
+    const struct
+    {
+        QWidget *control;
+        QLabel *label;
+        const char *name;
+    } labelled[] = {{Text3, Label1[1], "Path"},
+                    {Combo1, Label1[2], "File type"},
+                    {Combo2, Label1[3], "Target"},
+                    {Text1, Label1[0], "Text"}};
+    for (const auto &pair : labelled) {
+        pair.label->setBuddy(pair.control);
+        pair.control->setAccessibleName(QLatin1StringView(pair.name));
+    }
+    // The typing part of a combo box is a control of its own to a screen reader.
+    Combo1->lineEdit()->setAccessibleName(Combo1->accessibleName());
+    Combo2->lineEdit()->setAccessibleName(Combo2->accessibleName());
+    Text1->verticalScrollBar()->setAccessibleName(Text1->accessibleName());
+    Text3->setAccessibleDescription(QStringLiteral("Put in front of every word in the link."));
+    Combo1->setAccessibleDescription(
+        QStringLiteral("Put behind every word in the link, after a dot."));
+    Combo2->setAccessibleDescription(
+        QStringLiteral("The frame every link opens in; empty for none."));
+    Text1->setAccessibleDescription(QStringLiteral("The words to make links of."));
+    Text2->setAccessibleName(QStringLiteral("Divider text"));
+    Text2->setAccessibleDescription(
+        QStringLiteral("Divides the text into words when \"Another...\" is chosen."));
+    Text4->setAccessibleName(QStringLiteral("Pattern"));
+    Text4->setAccessibleDescription(
+        QStringLiteral("Written once for every word; *href* stands for its link."));
+    Command2->setAccessibleDescription(QStringLiteral("Loads the pattern from a file."));
+    Option2[0]->setAccessibleDescription(QStringLiteral("One link and a line break per word."));
+    Option2[1]->setAccessibleDescription(QStringLiteral("The pattern below for every word."));
+    Frame1[2]->setAccessibleDescription(QStringLiteral("Letter case of the links."));
+    Frame1[3]->setAccessibleDescription(QStringLiteral("Letter case of the words shown."));
+    const char *caseDescriptions[3] = {"Letters as written.", "Upper case.", "Lower case."};
+    for (int i = 0; i < 3; ++i) {
+        opLinkReg[i]->setAccessibleDescription(QLatin1StringView(caseDescriptions[i]));
+        opWordReg[i]->setAccessibleDescription(QLatin1StringView(caseDescriptions[i]));
+    }
+    chFilter[0]->setAccessibleDescription(
+        QStringLiteral("Removes backslash, slash, colon, asterisk, question mark, double quote, "
+                       "less-than sign, greater-than sign and vertical bar from links and words."));
+    chFilter[1]->setAccessibleDescription(QStringLiteral("Writes no link for an empty word."));
+    menuBar()->setAccessibleName(QStringLiteral("Menu"));
+}
+
 DividerChoice Form1::dividerChoice() const
 {
     return static_cast<DividerChoice>(checkedIndex(opDivider, 3));
@@ -452,30 +494,33 @@ void Form1::closeEvent(QCloseEvent *event)
 
 void Form1::loadText()
 {
-    loadInto(*Text1, QStringLiteral("Load"), FileChooser::loadTextFilters());
+    chooseAndLoad(*Text1, QStringLiteral("Load"), loadTextFilters());
 }
 
 void Form1::loadPattern()
 {
-    loadInto(*Text4, QStringLiteral("Load pattern"), FileChooser::loadPatternFilters());
+    chooseAndLoad(*Text4, QStringLiteral("Load pattern"), loadPatternFilters());
 }
 
-bool Form1::loadInto(QPlainTextEdit &box, const QString &title, const FileFilterList &filters)
+bool Form1::chooseAndLoad(QPlainTextEdit &box, const QString &title, const FileFilterList &filters)
 {
     const std::optional<QString> path =
-        m_fileChooser.ChooseFile(FileDialogRecord::Kind::Open, this, title, filters);
-    if (!path)
-        return false;
-    LoadedText loaded = loadTextFile(*path);
-    const qsizetype longestLine = longestLineLength(loaded.text);
-    if (loaded.status == LoadedText::Status::Loaded && longestLine > MaxTextBoxLineLength)
-        loaded.status = LoadedText::Status::TooLarge;
+        m_fileChooser.ChooseFile(FileDialogRequest::Kind::Open, this, title, filters);
+    return path && loadInto(box, *path);
+}
+
+void Form1::openText(const QString &path)
+{
+    loadInto(*Text1, path);
+}
+
+bool Form1::loadInto(QPlainTextEdit &box, const QString &path)
+{
+    const LoadedText loaded = loadTextFile(path);
     switch (loaded.status) {
     case LoadedText::Status::Loaded:
-        // Wrapping at word boundaries takes minutes to lay out a line of many thousand
-        // characters without a blank; such a text wraps anywhere.
-        box.setWordWrapMode(longestLine > 10'000 ? QTextOption::WrapAnywhere
-                                                 : QTextOption::WrapAtWordBoundaryOrAnywhere);
+        box.setWordWrapMode(loaded.wrapAnywhere ? QTextOption::WrapAnywhere
+                                                : QTextOption::WrapAtWordBoundaryOrAnywhere);
         box.setPlainText(loaded.text);
         return true;
     case LoadedText::Status::CannotOpen:
@@ -487,10 +532,56 @@ bool Form1::loadInto(QPlainTextEdit &box, const QString &title, const FileFilter
     case LoadedText::Status::NotText:
         m_messages.critical(this, QStringLiteral("Error"),
                             QStringLiteral("%1 is not a text in the system encoding.")
-                                .arg(QDir::toNativeSeparators(*path)));
+                                .arg(QDir::toNativeSeparators(path)));
         return false;
     }
     return false;
+}
+
+bool Form1::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == Text1->viewport())
+        return takeDrop(*Text1, event);
+    if (watched == Text4->viewport())
+        return takeDrop(*Text4, event);
+    return QMainWindow::eventFilter(watched, event);
+}
+
+bool Form1::takeDrop(QPlainTextEdit &box, QEvent *event)
+{
+    if (event->type() != QEvent::DragEnter && event->type() != QEvent::DragMove
+        && event->type() != QEvent::Drop) {
+        return false;
+    }
+    auto *drop = static_cast<QDropEvent *>(event);
+    const QList<QUrl> urls = drop->mimeData()->hasUrls() ? drop->mimeData()->urls() : QList<QUrl>();
+    if (std::none_of(urls.cbegin(), urls.cend(), [](const QUrl &url) { return url.isLocalFile(); }))
+        return false; // text, or a web address: the box inserts it
+    // One file at a time, and only where "Load" or "Change" could put it. The file is copied,
+    // never moved away from where it was dragged.
+    if (urls.size() != 1 || !box.isEnabled()) {
+        drop->ignore();
+        return true;
+    }
+    drop->setDropAction(Qt::CopyAction);
+    drop->accept();
+    if (event->type() == QEvent::Drop) {
+        // After the drop has ended, so that a message does not hold the program it came from.
+        const QString path = urls.front().toLocalFile();
+        QMetaObject::invokeMethod(
+            this, [this, &box, path] { loadInto(box, path); }, Qt::QueuedConnection);
+    }
+    return true;
+}
+
+void Form1::keyPressEvent(QKeyEvent *event)
+{
+    if (event->key() == Qt::Key_F10 && event->modifiers() == Qt::NoModifier) {
+        MenuBarStyle::toggleKeyboardFocus(*this);
+        event->accept();
+        return;
+    }
+    QMainWindow::keyPressEvent(event);
 }
 
 } // namespace Quenvar

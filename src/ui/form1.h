@@ -43,22 +43,32 @@ public:
     const QStringList &words() const { return m_words; }
     ResultWindowHost &resultWindow() { return m_resultWindow; }
 
+    // Loads a text file into the text box as "Load" does with the file chosen.
+    void openText(const QString &path);
+
 protected:
     void closeEvent(QCloseEvent *event) override;
     void changeEvent(QEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     void createMenu();
     void createControls();
     void fitCaptions();
     void setTabOrder();
+    void nameForAccessibility();
 
     void run();
     void about();
     void exit();
     void loadText();
     void loadPattern();
-    bool loadInto(QPlainTextEdit &box, const QString &title, const FileFilterList &filters);
+    // Asks for a file and loads it into box.
+    bool chooseAndLoad(QPlainTextEdit &box, const QString &title, const FileFilterList &filters);
+    // Loads the file at path into box, or tells the user why not; false when not loaded.
+    bool loadInto(QPlainTextEdit &box, const QString &path);
+    bool takeDrop(QPlainTextEdit &box, QEvent *event);
     void deletePage();
 
     FileChooser &m_fileChooser;

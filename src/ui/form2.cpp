@@ -1,7 +1,7 @@
 #include "form2.h"
 
-#include "files/filechooser.h"
-#include "files/messageboxes.h"
+#include "dialogs/filechooser.h"
+#include "dialogs/messageboxes.h"
 #include "files/resultsaving.h"
 #include "twips.h"
 
@@ -37,6 +37,7 @@ Form2::Form2(FileChooser &fileChooser, MessageBoxes &messages, const QString &pa
     setCentralWidget(client);
     Web1 = new QWebEngineView(client);
     Web1->setObjectName(QStringLiteral("Web1"));
+    Web1->setAccessibleName(QStringLiteral("Page"));
     Web1->setGeometry(twipsRect(0, 0, 7215, 4455));
 
     resize(twips(7230), twips(4455) + menuBar()->sizeHint().height());
@@ -97,7 +98,7 @@ void Form2::applySizingRule()
 void Form2::save()
 {
     const std::optional<QString> path = m_fileChooser.ChooseFile(
-        FileDialogRecord::Kind::Save, this, QStringLiteral("Save"), FileChooser::saveFilters());
+        FileDialogRequest::Kind::Save, this, QStringLiteral("Save"), saveFilters());
     if (!path)
         return;
     if (FileExists(*path)

@@ -3,7 +3,7 @@
 // "close" closes the main window, "about" opens the About window, "end" ends the event loop
 // without closing any window, as the end of the desktop session does.
 #include "app/modul1.h"
-#include "files/filechooser.h"
+#include "dialogs/filechooser.h"
 #include "guitestmain.h"
 #include "scripteddialogs.h"
 #include "ui/form1.h"

@@ -133,6 +133,10 @@ void TestCli::page_data()
         << QByteArray("<a href=\"a?.html\">a?</a>\r\n<br>\r\n<a href=\".html\"></a>\r\n<br>\r\n");
     QTest::newRow("pattern") << QStringList{"--pattern", "<li>*href*</li>"} << QByteArray("a")
                              << QByteArray("<li><a href=\"a.html\">a</a></li>\r\n");
+    // A pattern typed in a text box holds CR LF line breaks: a pattern option gives the same.
+    QTest::newRow("pattern with LF and CR line breaks")
+        << QStringList{"--pattern", "<li>\n*href*\r</li>"} << QByteArray("a")
+        << QByteArray("<li>\r\n<a href=\"a.html\">a</a>\r\n</li>\r\n");
     QTest::newRow("NUL characters are text")
         << QStringList{} << QByteArray("a\0b", 3)
         << QByteArray("<a href=\"a\0b.html\">a\0b</a>\r\n<br>\r\n", 34);

@@ -40,6 +40,8 @@ private Q_SLOTS:
 
     void fileExists_data();
     void fileExists();
+    void fileExistsAsAnotherUser_data();
+    void fileExistsAsAnotherUser();
     void savesPage_data();
     void savesPage();
     void secondSaveUnderOneNameAsks();
@@ -90,6 +92,45 @@ void TestSaving::fileExists()
     QVERIFY(writeBytes(m_dir->filePath(QStringLiteral("folder/inner.txt")), OldBytes));
 
     QCOMPARE(FileExists(m_dir->filePath(path)), exists);
+}
+
+void TestSaving::fileExistsAsAnotherUser_data()
+{
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<bool>("exists");
+
+    // Access denied is no proof that the name is free: Save asks before it replaces.
+    QTest::newRow("file in a folder the user may not enter") << "locked/inner.txt" << true;
+    QTest::newRow("missing name in a folder the user may not enter")
+        << "locked/missing.txt" << true;
+    QTest::newRow("file the user may not read") << "unreadable.txt" << true;
+    QTest::newRow("missing file") << "missing.txt" << false;
+}
+
+void TestSaving::fileExistsAsAnotherUser()
+{
+    QFETCH(QString, path);
+    QFETCH(bool, exists);
+
+    const UnprivilegedUser user;
+    if (!user.isAvailable())
+        QSKIP(qPrintable(user.whyUnavailable()));
+    const QDir dir(m_dir->path());
+    QVERIFY(UnprivilegedUser::letIn(dir.path()));
+    QVERIFY(dir.mkdir(QStringLiteral("locked")));
+    QVERIFY(writeBytes(dir.filePath(QStringLiteral("locked/inner.txt")), OldBytes));
+    QVERIFY(writeBytes(dir.filePath(QStringLiteral("unreadable.txt")), OldBytes));
+    QVERIFY(QFile::setPermissions(dir.filePath(QStringLiteral("unreadable.txt")), {}));
+    const QString locked = dir.filePath(QStringLiteral("locked"));
+    const QFile::Permissions open = QFile::permissions(locked);
+    QVERIFY(QFile::setPermissions(locked, {}));
+    const auto unlock = qScopeGuard([&] { QFile::setPermissions(locked, open); });
+
+    const UnprivilegedUser::Run result = user.run(qEnvironmentVariable("QUENVAR_PAGE_FILE_PROBE"),
+                                                  {QStringLiteral("exists"), dir.filePath(path)});
+    QVERIFY2(result.err.isEmpty(), result.err.constData());
+    QCOMPARE(result.exitCode, 0);
+    QCOMPARE(result.out, exists ? QByteArray("true\n") : QByteArray("false\n"));
 }
 
 void TestSaving::savesPage_data()
@@ -227,7 +268,7 @@ void TestSaving::replacesAsAnotherUser_data()
     QTest::addColumn<bool>("folderWritable");
     QTest::addColumn<bool>("existing");
 
-    for (const QString road : {QStringLiteral("copy"), QStringLiteral("write")}) {
+    for (const QString &road : {QStringLiteral("copy"), QStringLiteral("write")}) {
         const QString name =
             road == u"copy" ? QStringLiteral("Save") : QStringLiteral("page writer");
         // Nothing can be made beside a file in a folder the user may not write: it is written in

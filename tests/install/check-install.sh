@@ -53,6 +53,12 @@ if [ "$gui" = 1 ]; then
         # The entry must start an installed program and name an installed theme icon.
         exec_line=$(sed -n 's/^Exec=//p' "$desktop")
         [ -x "$stage/bin/${exec_line%% *}" ] || fail "Exec=$exec_line is not an installed program"
+        # "Open with" hands the program one file, and file managers offer it for plain text.
+        case " $exec_line " in
+        *" %f "*) ;;
+        *) fail "Exec=$exec_line takes no file" ;;
+        esac
+        grep -q '^MimeType=\(.*;\)\?text/plain;' "$desktop" || fail "the entry does not open text/plain"
         icon=$(sed -n 's/^Icon=//p' "$desktop")
         [ -f "$stage/share/icons/hicolor/scalable/apps/$icon.svg" ] ||
             fail "Icon=$icon is not an installed theme icon"
@@ -81,6 +87,13 @@ fi
 if command -v groff >/dev/null 2>&1; then
     warnings=$(groff -man -ww -z "$stage/share/man/man1/quenvar-cli.1" 2>&1)
     [ -z "$warnings" ] || fail "manual page: $warnings"
+fi
+
+if [ "$gui" = 1 ] && [ -x "$stage/bin/quenvar" ]; then
+    # Without a display: the answer must come before any window would open.
+    reported=$(env -u DISPLAY -u WAYLAND_DISPLAY QT_QPA_PLATFORM=xcb "$stage/bin/quenvar" --version) ||
+        fail "quenvar --version exited with $?"
+    [ "$reported" = "quenvar $version" ] || fail "quenvar --version said '$reported'"
 fi
 
 cli="$stage/bin/quenvar-cli"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "files/filechooser.h"
+#include "dialogs/filechooser.h"
 #include "scripteddialogs.h"
 #include "ui/form1.h"
 

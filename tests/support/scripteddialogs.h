@@ -1,7 +1,7 @@
 #pragma once
 
-#include "files/filedialog.h"
-#include "files/messageboxes.h"
+#include "dialogs/filedialog.h"
+#include "dialogs/messageboxes.h"
 
 #include <QList>
 #include <QString>

@@ -1,4 +1,4 @@
-#include "files/filechooser.h"
+#include "dialogs/filechooser.h"
 #include "guitestmain.h"
 #include "mainwindowfixture.h"
 #include "ui/form1.h"

@@ -1,5 +1,5 @@
 #include "core/splitwords.h"
-#include "files/filechooser.h"
+#include "dialogs/filechooser.h"
 #include "guitestmain.h"
 #include "mainwindowfixture.h"
 #include "ui/form1.h"
@@ -9,6 +9,7 @@
 #include <QCheckBox>
 #include <QClipboard>
 #include <QComboBox>
+#include <QEventLoop>
 #include <QFile>
 #include <QGroupBox>
 #include <QLabel>
@@ -38,12 +39,13 @@ QByteArray readAll(const QString &path)
 QString shownText(QWebEngineView &view)
 {
     QString text;
-    bool done = false;
+    QEventLoop loop;
+    QTimer::singleShot(20000, &loop, &QEventLoop::quit);
     view.page()->toPlainText([&](const QString &result) {
         text = result;
-        done = true;
+        loop.quit();
     });
-    QTest::qWaitFor([&done] { return done; }, 20000);
+    loop.exec();
     return text.trimmed();
 }
 

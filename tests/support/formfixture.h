@@ -1,7 +1,7 @@
 #pragma once
 
-#include "files/filechooser.h"
-#include "files/filedialogrecord.h"
+#include "dialogs/filechooser.h"
+#include "dialogs/filedialogrecord.h"
 #include "scripteddialogs.h"
 #include "ui/form1.h"
 #include "ui/form2.h"

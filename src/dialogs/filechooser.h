@@ -2,7 +2,6 @@
 
 #include "filedialog.h"
 #include "filedialogrecord.h"
-#include "filefilter.h"
 
 #include <optional>
 
@@ -16,15 +15,8 @@ public:
     FileChooser(FileDialogRecord &record, FileDialog &dialog);
 
     // The chosen path, or nothing when the user cancelled.
-    std::optional<QString> ChooseFile(FileDialogRecord::Kind kind, QWidget *owner,
+    std::optional<QString> ChooseFile(FileDialogRequest::Kind kind, QWidget *owner,
                                       const QString &title, const FileFilterList &filters);
-
-    const FileDialogRecord &record() const { return m_record; }
-
-    // The three requests of the program.
-    static const FileFilterList &loadTextFilters();
-    static const FileFilterList &loadPatternFilters();
-    static const FileFilterList &saveFilters();
 
 private:
     FileDialogRecord &m_record;

@@ -1,6 +1,6 @@
-#include "files/filechooser.h"
-#include "files/qtfiledialog.h"
-#include "files/qtmessageboxes.h"
+#include "dialogs/filechooser.h"
+#include "dialogs/qtfiledialog.h"
+#include "dialogs/qtmessageboxes.h"
 #include "guitestmain.h"
 
 #include <QComboBox>
@@ -17,7 +17,7 @@
 using namespace Quenvar;
 
 Q_DECLARE_METATYPE(Quenvar::FileFilterList)
-Q_DECLARE_METATYPE(Quenvar::FileDialogRecord::Kind)
+Q_DECLARE_METATYPE(Quenvar::FileDialogRequest::Kind)
 
 namespace {
 
@@ -110,14 +110,14 @@ void TestQtFileDialog::pressOnNextDialog(const std::function<QPushButton *(QDial
 
 void TestQtFileDialog::enterPressesFocusedFileDialogButton_data()
 {
-    QTest::addColumn<FileDialogRecord::Kind>("kind");
+    QTest::addColumn<FileDialogRequest::Kind>("kind");
     QTest::addColumn<int>("button"); // QDialogButtonBox::StandardButton
     QTest::addColumn<int>("key");
     QTest::addColumn<bool>("keypad");
     QTest::addColumn<QString>("typed");
 
-    const auto open = FileDialogRecord::Kind::Open;
-    const auto save = FileDialogRecord::Kind::Save;
+    const auto open = FileDialogRequest::Kind::Open;
+    const auto save = FileDialogRequest::Kind::Save;
     QTest::newRow("Open, Return") << open << int(QDialogButtonBox::Open) << int(Qt::Key_Return)
                                   << false << "c.txt";
     QTest::newRow("Open, keypad Enter")
@@ -132,7 +132,7 @@ void TestQtFileDialog::enterPressesFocusedFileDialogButton_data()
 
 void TestQtFileDialog::enterPressesFocusedFileDialogButton()
 {
-    QFETCH(FileDialogRecord::Kind, kind);
+    QFETCH(FileDialogRequest::Kind, kind);
     QFETCH(int, button);
     QFETCH(int, key);
     QFETCH(bool, keypad);
@@ -146,7 +146,7 @@ void TestQtFileDialog::enterPressesFocusedFileDialogButton()
     FileDialogRequest request;
     request.kind = kind;
     request.title = QStringLiteral("Load");
-    request.filters = FileChooser::loadTextFilters();
+    request.filters = loadTextFilters();
     request.startFolder = dir.path();
 
     bool pressed = false;
@@ -224,7 +224,7 @@ void TestQtFileDialog::enterPressesFocusedMessageBoxButton()
 
 void TestQtFileDialog::choosesThroughTheRealDialog_data()
 {
-    QTest::addColumn<FileDialogRecord::Kind>("kind");
+    QTest::addColumn<FileDialogRequest::Kind>("kind");
     QTest::addColumn<QString>("title");
     QTest::addColumn<FileFilterList>("filters");
     QTest::addColumn<QStringList>("descriptions");
@@ -236,29 +236,29 @@ void TestQtFileDialog::choosesThroughTheRealDialog_data()
     const QStringList patternDescriptions{"Text documents (*.txt)", "HTML document (*.htm;*.html)",
                                           "All files (*.*)"};
     QTest::newRow("HTML lists both endings, then an existing file under All files")
-        << FileDialogRecord::Kind::Open << "Load pattern" << FileChooser::loadPatternFilters()
+        << FileDialogRequest::Kind::Open << "Load pattern" << loadPatternFilters()
         << patternDescriptions << 1 << QStringList{"a.htm", "b.html"} << 2 << "b.html";
     QTest::newRow("All files lists a name without a dot, a missing name comes back")
-        << FileDialogRecord::Kind::Open << "Load pattern" << FileChooser::loadPatternFilters()
+        << FileDialogRequest::Kind::Open << "Load pattern" << loadPatternFilters()
         << patternDescriptions << 2 << QStringList{"README", "a.htm", "b.html", "c.txt"} << 0
         << "missing.txt";
     QTest::newRow("Load opens on Text documents, then an HTML name under All files")
-        << FileDialogRecord::Kind::Open << "Load" << FileChooser::loadTextFilters()
+        << FileDialogRequest::Kind::Open << "Load" << loadTextFilters()
         << QStringList{"Text documents (*.txt)", "All files (*.*)"} << 0 << QStringList{"c.txt"}
         << 1 << "a.htm";
     // The program asks about replacing a file itself; the dialog must not ask first.
     QTest::newRow("Save over an existing name without the dialog's own question")
-        << FileDialogRecord::Kind::Save << "Save" << FileChooser::saveFilters()
+        << FileDialogRequest::Kind::Save << "Save" << saveFilters()
         << QStringList{"All files (*.*)"} << 0 << QStringList{"README", "a.htm", "b.html", "c.txt"}
         << 0 << "c.txt";
     QTest::newRow("Cancel after choosing another filter")
-        << FileDialogRecord::Kind::Open << "Load pattern" << FileChooser::loadPatternFilters()
+        << FileDialogRequest::Kind::Open << "Load pattern" << loadPatternFilters()
         << patternDescriptions << 0 << QStringList{"c.txt"} << 1 << "";
 }
 
 void TestQtFileDialog::choosesThroughTheRealDialog()
 {
-    QFETCH(FileDialogRecord::Kind, kind);
+    QFETCH(FileDialogRequest::Kind, kind);
     QFETCH(QString, title);
     QFETCH(FileFilterList, filters);
     QFETCH(QStringList, descriptions);
@@ -324,8 +324,8 @@ void TestQtFileDialog::choosesThroughTheRealDialog()
                 nameEdit->setFocus();
                 nameEdit->clear();
                 QTest::keyClicks(nameEdit, typed);
-                which = kind == FileDialogRecord::Kind::Save ? QDialogButtonBox::Save
-                                                             : QDialogButtonBox::Open;
+                which = kind == FileDialogRequest::Kind::Save ? QDialogButtonBox::Save
+                                                              : QDialogButtonBox::Open;
             }
             if (QPushButton *button = buttons->button(which))
                 QTest::mouseClick(button, Qt::LeftButton);
@@ -373,4 +373,4 @@ void TestQtFileDialog::choosesThroughTheRealDialog()
 }
 
 QUENVAR_GUI_TEST_MAIN(TestQtFileDialog)
-#include "tst_files_qtdialog.moc"
+#include "tst_qtfiledialog.moc"

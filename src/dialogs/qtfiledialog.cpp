@@ -34,7 +34,7 @@ std::optional<QString> QtFileDialog::exec(const FileDialogRequest &request, int 
     dialog.setOption(QFileDialog::DontUseNativeDialog, !m_useNativeDialog);
     dialog.setOption(QFileDialog::HideNameFilterDetails);
     dialog.setOption(QFileDialog::DontConfirmOverwrite);
-    if (request.kind == FileDialogRecord::Kind::Save) {
+    if (request.kind == FileDialogRequest::Kind::Save) {
         dialog.setAcceptMode(QFileDialog::AcceptSave);
     } else {
         // The name of a file that does not exist may be typed; loading then fails quietly.

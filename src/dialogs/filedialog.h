@@ -1,7 +1,6 @@
 #pragma once
 
-#include "filedialogrecord.h"
-#include "filefilter.h"
+#include "files/filefilter.h"
 
 #include <QString>
 #include <optional>
@@ -15,7 +14,13 @@ namespace Quenvar {
 // What a file dialog is asked to show.
 struct FileDialogRequest
 {
-    FileDialogRecord::Kind kind = FileDialogRecord::Kind::Open;
+    enum class Kind
+    {
+        Open,
+        Save,
+    };
+
+    Kind kind = Kind::Open;
     QWidget *owner = nullptr;
     QString title;
     FileFilterList filters;

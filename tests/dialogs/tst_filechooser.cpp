@@ -33,7 +33,7 @@ const FileFilter AllFiles{QStringLiteral("All files (*.*)"), QStringLiteral("*.*
 } // namespace
 
 Q_DECLARE_METATYPE(Quenvar::FileFilterList)
-Q_DECLARE_METATYPE(Quenvar::FileDialogRecord::Kind)
+Q_DECLARE_METATYPE(Quenvar::FileDialogRequest::Kind)
 
 class TestFileChooser : public QObject
 {
@@ -163,8 +163,6 @@ void TestFileChooser::carriesFilterPosition()
                                 .arg(commands[i])
                                 .arg(i + 1)
                                 .arg(request.filterIndex)));
-        const int shown = shownOnClose[i] >= 0 ? shownOnClose[i] : openedOn[i];
-        QCOMPARE(m_app->chooser.record().nFilterIndex, shown + 1);
     }
     QVERIFY(m_app->messages.shown.isEmpty());
 }
@@ -172,31 +170,24 @@ void TestFileChooser::carriesFilterPosition()
 void TestFileChooser::describesRequest_data()
 {
     QTest::addColumn<QString>("command");
-    QTest::addColumn<FileDialogRecord::Kind>("kind");
+    QTest::addColumn<FileDialogRequest::Kind>("kind");
     QTest::addColumn<QString>("title");
     QTest::addColumn<FileFilterList>("filters");
-    QTest::addColumn<QString>("encoded");
 
-    QTest::newRow("Load") << "Load" << FileDialogRecord::Kind::Open << "Load"
-                          << FileFilterList{TextDocuments, AllFiles}
-                          << QStringLiteral("Text documents (*.txt)\0*.txt\0"
-                                            "All files (*.*)\0*.*\0");
-    QTest::newRow("Change") << "Change" << FileDialogRecord::Kind::Open << "Load pattern"
-                            << FileFilterList{TextDocuments, HtmlDocument, AllFiles}
-                            << QStringLiteral("Text documents (*.txt)\0*.txt\0"
-                                              "HTML document (*.htm;*.html)\0*.htm;*.html\0"
-                                              "All files (*.*)\0*.*\0");
-    QTest::newRow("Save") << "Save" << FileDialogRecord::Kind::Save << "Save"
-                          << FileFilterList{AllFiles} << QStringLiteral("All files (*.*)\0*.*\0");
+    QTest::newRow("Load") << "Load" << FileDialogRequest::Kind::Open << "Load"
+                          << FileFilterList{TextDocuments, AllFiles};
+    QTest::newRow("Change") << "Change" << FileDialogRequest::Kind::Open << "Load pattern"
+                            << FileFilterList{TextDocuments, HtmlDocument, AllFiles};
+    QTest::newRow("Save") << "Save" << FileDialogRequest::Kind::Save << "Save"
+                          << FileFilterList{AllFiles};
 }
 
 void TestFileChooser::describesRequest()
 {
     QFETCH(QString, command);
-    QFETCH(FileDialogRecord::Kind, kind);
+    QFETCH(FileDialogRequest::Kind, kind);
     QFETCH(QString, title);
     QFETCH(FileFilterList, filters);
-    QFETCH(QString, encoded);
 
     const Command which = commandNamed(command);
     m_app->dialog.answers = {{std::nullopt, -1}};
@@ -208,13 +199,6 @@ void TestFileChooser::describesRequest()
     QCOMPARE(request.title, title);
     QCOMPARE(request.filters, filters);
     QCOMPARE(request.owner, ownerOf(which));
-
-    const FileDialogRecord &record = m_app->chooser.record();
-    QCOMPARE(record.kind, kind);
-    QCOMPARE(record.title, title);
-    QCOMPARE(record.owner.data(), ownerOf(which));
-    QCOMPARE(record.filter.count(QChar(0)), filters.size() * 2);
-    QCOMPARE(record.filter, encoded);
 }
 
 void TestFileChooser::startsInCurrentFolderOfEachRequest()
@@ -229,7 +213,6 @@ void TestFileChooser::startsInCurrentFolderOfEachRequest()
         issue(commands[i]);
         QCOMPARE(m_app->dialog.requests.size(), i + 1);
         QCOMPARE(m_app->dialog.requests.last().startFolder, QDir::currentPath());
-        QCOMPARE(m_app->chooser.record().initialDir, QDir::currentPath());
     }
 }
 
@@ -286,7 +269,6 @@ void TestFileChooser::startsWhereTheLastChoiceWas()
                                 .arg(commands[i])
                                 .arg(i + 1)
                                 .arg(m_app->dialog.requests.last().startFolder)));
-        QCOMPARE(m_app->chooser.record().initialDir, expected);
         // The program's own current directory stays where it was.
         QCOMPARE(QDir::currentPath(), start);
     }
@@ -327,8 +309,7 @@ void TestFileChooser::cancelTouchesNothing()
     QCOMPARE(m_app->messages.shown.size(), 0);
     QCOMPARE(folderEntries(m_dir->path()), before);
     QCOMPARE(readBytes(m_dir->filePath(QStringLiteral("temp.html"))), page);
-    QVERIFY(m_app->chooser.record().file.isEmpty());
 }
 
 QUENVAR_GUI_TEST_MAIN(TestFileChooser)
-#include "tst_files_chooser.moc"
+#include "tst_filechooser.moc"

@@ -15,6 +15,7 @@
 #include <QWebEnginePage>
 #include <QWebEngineSettings>
 #include <QWebEngineView>
+#include <QWindow>
 
 namespace Quenvar {
 
@@ -107,9 +108,15 @@ bool Form2::event(QEvent *event)
     // The frame's size comes with a resize, but on some window systems only later, when the
     // window is shown or moved into its frame.
     switch (event->type()) {
+    case QEvent::Show:
+        // Under Wayland the toolkit draws the frame itself and adds it after the window is
+        // shown, with neither a resize nor a move: only an expose follows.
+        if (QWindow *window = windowHandle())
+            window->installEventFilter(this);
+        applySizingRule();
+        break;
     case QEvent::Resize:
     case QEvent::Move:
-    case QEvent::Show:
     case QEvent::WindowStateChange:
         applySizingRule();
         break;
@@ -117,6 +124,13 @@ bool Form2::event(QEvent *event)
         break;
     }
     return handled;
+}
+
+bool Form2::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() == QEvent::Expose && watched == windowHandle())
+        applySizingRule();
+    return QMainWindow::eventFilter(watched, event);
 }
 
 void Form2::applySizingRule()

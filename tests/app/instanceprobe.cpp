@@ -20,6 +20,7 @@ int main(int argc, char *argv[])
 {
     prepareGuiTest();
     QApplication app(argc, argv);
+    activateShownWindowsOnWayland(app);
     Quenvar::Modul1 modul1;
     ScriptedFileDialog fileDialog;
     ScriptedMessageBoxes messages;

@@ -466,6 +466,8 @@ void TestForm1::sizingRule()
         return QSize(qMin(outer.width() - 8, area.width()),
                      qMin(outer.height() - 48, area.height()));
     };
+    // As first shown: a Wayland window gets its frame only after it is shown, with no resize.
+    QTRY_COMPARE(view->size(), expected());
     for (const QSize size : {QSize(640, 480), QSize(300, 200), QSize(900, 700)}) {
         form2->resize(size);
         QTRY_COMPARE(view->size(), expected());
@@ -693,6 +695,10 @@ void TestForm1::longOneLineText()
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_A, Qt::ControlModifier);
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Delete);
     QApplication::clipboard()->setText(longText);
+    // Wayland keeps the clipboard per seat, and the headless compositor of the test run has none.
+    if (QGuiApplication::platformName().startsWith(QLatin1String("wayland"))
+        && QApplication::clipboard()->text() != longText)
+        QSKIP("no clipboard without a seat");
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_V, Qt::ControlModifier);
     clickRun();
 

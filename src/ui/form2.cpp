@@ -4,6 +4,7 @@
 #include "dialogs/messageboxes.h"
 #include "files/resultsaving.h"
 #include "twips.h"
+#include "windowplacement.h"
 
 #include <QDir>
 #include <QEvent>
@@ -136,8 +137,9 @@ bool Form2::eventFilter(QObject *watched, QEvent *event)
 void Form2::applySizingRule()
 {
     // The view follows the outer size less a fixed margin, but never grows past the area below
-    // the menu bar, whose size depends on this platform's frame metrics.
-    const QSize outer = frameGeometry().size();
+    // the menu bar, whose size depends on this platform's frame metrics. The frame is counted at
+    // its size at scale 1, so that the strip around the view is alike at any scale factor.
+    const QSize outer = geometry().marginsAdded(unscaledFrameMargins(*this)).size();
     const QRect area = centralWidget()->rect();
     const int width = outer.width() - twips(120);
     const int height = outer.height() - twips(720);

@@ -1,12 +1,19 @@
 #pragma once
 
-#include <QtGlobal>
+#include <QMargins>
 
 QT_BEGIN_NAMESPACE
 class QWidget;
 QT_END_NAMESPACE
 
 namespace Quenvar {
+
+// The frame the window system draws around a top-level window, as it measures at scale factor 1
+// in logical pixels. Qt's own scale factor (QT_SCALE_FACTOR) is unknown to the window system,
+// which draws the frame at the same size in device pixels, so in logical pixels the frame shrinks
+// as that factor grows; what is laid out around the frame uses this one to look alike at any
+// factor. Empty while the window system has not told the frame's size.
+QMargins unscaledFrameMargins(const QWidget &window);
 
 // Moves a top-level window to the middle of its screen's available area.
 void centerOnScreen(QWidget &window);

@@ -135,6 +135,8 @@ QJsonObject TestScaling::probeAt(const QString &factor)
                        QStringLiteral("offscreen:configfile=") + config.fileName());
     environment.remove(QStringLiteral("QT_SCREEN_SCALE_FACTORS"));
     environment.remove(QStringLiteral("QT_ENABLE_HIGHDPI_SCALING"));
+    // The probe's screen is the offscreen one set up above, whatever platform this run tests.
+    environment.remove(QStringLiteral("QUENVAR_TEST_PLATFORM"));
     process.setProcessEnvironment(environment);
     process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     process.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--probe")});

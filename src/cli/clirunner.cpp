@@ -73,8 +73,7 @@ int runCli(const CliOptions &options)
     InputFile input;
     if (!readInput(options.inputPath, input))
         return ExitFailure;
-    const QString divider = dividerFor(options.dividerChoice, options.dividerText);
-    const EncodedTextWordSource words(input.bytes(), divider, options.dividerChoice);
+    const EncodedTextWordSource words(input.bytes(), options.dividerChoice, options.dividerText);
     if (!words.isValid()) {
         printNotText(options.inputPath);
         return ExitFailure;

@@ -445,8 +445,7 @@ PageSettings Form1::pageSettings() const
 
 void Form1::run()
 {
-    const DividerChoice choice = dividerChoice();
-    m_words = SplitWords(textBoxText(*Text1), dividerFor(choice, Text2->text()), choice);
+    m_words = SplitWords(textBoxText(*Text1), dividerChoice(), Text2->text());
     const WriteResult result = MakePage(m_words, pageSettings(), m_pagePath, m_resultWindow);
     if (!result.ok()) {
         m_messages.critical(this, QStringLiteral("Error"),

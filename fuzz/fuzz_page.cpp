@@ -103,11 +103,11 @@ void checkSplit(const QString &text, DividerChoice choice, const QString &custom
                 const QStringList &words, qsizetype stopAfter)
 {
     QStringList streamed;
-    ScanWords(text, choice, custom, [&streamed](QStringView piece) {
+    scanWords(text, choice, custom, [&streamed](QStringView piece) {
         streamed.append(piece.toString());
         return true;
     });
-    check(streamed == words, "SplitWords differs from the ScanWords pieces");
+    check(streamed == words, "SplitWords differs from the scanWords pieces");
     check(words == referenceScan(text, choice, custom),
           "SplitWords differs from the reference scan");
 
@@ -119,11 +119,11 @@ void checkSplit(const QString &text, DividerChoice choice, const QString &custom
 
     // A visitor that says stop gets no further piece.
     QStringList seen;
-    ScanWords(text, choice, custom, [&](QStringView piece) {
+    scanWords(text, choice, custom, [&](QStringView piece) {
         seen.append(piece.toString());
         return seen.size() < stopAfter + 1;
     });
-    check(seen == words.mid(0, stopAfter + 1), "ScanWords goes on after the visitor said stop");
+    check(seen == words.mid(0, stopAfter + 1), "scanWords goes on after the visitor said stop");
 }
 
 void checkPage(const QByteArray &page, const PageSettings &settings, const QStringList &words)
@@ -222,7 +222,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     const QByteArray bytes = text.toUtf8();
     QString decoded;
     if (decodeSystemText(bytes, decoded)) {
-        const QStringList fileWords = SplitWords(withTextBoxLineBreaks(decoded), choice, custom);
+        const QStringList fileWords = SplitWords(withCrLfLineBreaks(decoded), choice, custom);
         check(writePage(settings, EncodedTextWordSource(bytes, choice, custom))
                   == writePage(settings, WordListSource(fileWords)),
               "the page from a file's bytes differs from the page from its word list");

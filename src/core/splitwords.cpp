@@ -25,7 +25,7 @@ QString dividerFor(DividerChoice choice, QStringView customDivider)
 QStringList SplitWords(QStringView text, DividerChoice choice, QStringView customDivider)
 {
     QStringList words;
-    ScanWords(text, choice, customDivider, [&words](QStringView word) {
+    scanWords(text, choice, customDivider, [&words](QStringView word) {
         words.append(word.toString());
         return true;
     });

@@ -22,12 +22,12 @@ QString dividerFor(DividerChoice choice, QStringView customDivider);
 // stop). The scan behaves as if the divider were appended to the text; characters after the last
 // match are dropped. A piece may point into a small buffer that lives only during the call.
 template<typename Visitor>
-void ScanWords(QStringView text, DividerChoice choice, QStringView customDivider, Visitor &&visit);
+void scanWords(QStringView text, DividerChoice choice, QStringView customDivider, Visitor &&visit);
 
-// The word list of text: every piece that ScanWords finds.
+// The word list of text: every piece that scanWords finds.
 QStringList SplitWords(QStringView text, DividerChoice choice, QStringView customDivider);
 
-// ScanWords over a text that arrives in parts, so that a large text need never be whole in
+// scanWords over a text that arrives in parts, so that a large text need never be whole in
 // memory: feed() every part but the last, then finish() with the last. Only the unfinished
 // word is kept between parts.
 class WordScanner
@@ -63,7 +63,7 @@ qsizetype indexOfDivider(QStringView text, QStringView divider, qsizetype from);
 } // namespace Detail
 
 template<typename Visitor>
-void ScanWords(QStringView text, DividerChoice choice, QStringView customDivider, Visitor &&visit)
+void scanWords(QStringView text, DividerChoice choice, QStringView customDivider, Visitor &&visit)
 {
     WordScanner(choice, customDivider).finish(text, visit);
 }

@@ -41,7 +41,7 @@ bool decodesToAscii(QByteArrayView bytes)
     if (isAsciiBytes(reinterpret_cast<const uchar *>(bytes.data()), bytes.size()))
         return true;
     bool ascii = true;
-    decodeTextBoxPieces(bytes, [&ascii](QStringView piece) {
+    decodeTextPieces(bytes, [&ascii](QStringView piece) {
         ascii = isAsciiText(piece);
         return ascii;
     });
@@ -85,7 +85,7 @@ void EncodedTextWordSource::forEachWord(const Visitor &visit) const
         return;
     WordScanner scanner(m_choice, m_customDivider);
     bool going = true;
-    decodeTextBoxPieces(m_bytes, [&](QStringView piece) {
+    decodeTextPieces(m_bytes, [&](QStringView piece) {
         going = scanner.feed(piece, visit);
         return going;
     });

@@ -303,7 +303,7 @@ void TestSplitWords::secondSplitReplacesList()
 void TestSplitWords::scanStopsWhenAsked()
 {
     QStringList seen;
-    ScanWords(u"a b c d", DividerChoice::Space, {}, [&seen](QStringView word) {
+    scanWords(u"a b c d", DividerChoice::Space, {}, [&seen](QStringView word) {
         seen.append(word.toString());
         return seen.size() < 2;
     });

@@ -71,10 +71,10 @@ void TestWordSource::encodedMatchesDecoded()
         const QByteArray bytes = randomText(seed, 600 * 1024);
         QString decoded;
         QVERIFY(decodeSystemText(bytes, decoded));
-        const QString text = withTextBoxLineBreaks(decoded);
+        const QString text = withCrLfLineBreaks(decoded);
 
         QString joined;
-        QVERIFY(decodeTextBoxPieces(bytes, [&joined](QStringView piece) {
+        QVERIFY(decodeTextPieces(bytes, [&joined](QStringView piece) {
             joined.append(piece);
             return true;
         }));

@@ -1,5 +1,5 @@
-// Decodes the bytes as the CLI decodes a pattern file and gives the text the text box's line
-// breaks; checks both against independent implementations. The input is the file's bytes.
+// Decodes the bytes as the CLI decodes a pattern file and gives the text CR LF line breaks; checks
+// both against independent implementations. The input is the file's bytes.
 
 #include "core/pagewriter.h"
 #include "core/systemtext.h"
@@ -92,7 +92,7 @@ QString referenceLineBreaks(QStringView text)
 
 void checkLineBreaks(const QString &text)
 {
-    const QString result = withTextBoxLineBreaks(text);
+    const QString result = withCrLfLineBreaks(text);
     for (qsizetype i = 0; i < result.size(); ++i) {
         if (result[i] == u'\r')
             check(i + 1 < result.size() && result[i + 1] == u'\n', "a CR not followed by LF");
@@ -100,7 +100,7 @@ void checkLineBreaks(const QString &text)
             check(i > 0 && result[i - 1] == u'\r', "an LF not preceded by CR");
     }
     check(result == referenceLineBreaks(text), "line breaks differ from the reference");
-    check(withTextBoxLineBreaks(result) == result, "a second pass changes the text");
+    check(withCrLfLineBreaks(result) == result, "a second pass changes the text");
 }
 
 } // namespace

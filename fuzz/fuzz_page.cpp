@@ -1,8 +1,8 @@
 // Splits a text, builds the entries and writes the page, then checks the page against what the
 // pieces say it must be. Input layout (also in README.md):
 //  byte 0: flags. Bits 0-1 divider choice (0 Enter, 1 Space, 2 and 3 Another), bit 2 StripChars,
-//          bit 3 SkipEmpty, bit 4 UsePattern, bit 5 foreign divider (the custom divider with any
-//          choice), bit 6 text as UTF-16 (lone surrogates), bit 7 LinkPath as UTF-16.
+//          bit 3 SkipEmpty, bit 4 UsePattern, bit 5 unused, bit 6 text as UTF-16 (lone
+//          surrogates), bit 7 LinkPath as UTF-16.
 //  byte 1: link case b % 3, word case b / 3 % 3, the early-stop scan stops after b / 9 + 1 pieces.
 //  byte 2: the text is repeated 1 + b % 64 times (up to MaxText characters), to fill the writer's
 //          chunks.
@@ -13,6 +13,7 @@
 #include "core/pagesettings.h"
 #include "core/pagewriter.h"
 #include "core/splitwords.h"
+#include "core/systemtext.h"
 #include "core/wordsource.h"
 #include "fuzzcheck.h"
 #include "pageframe.h"
@@ -45,17 +46,22 @@ QString textOf(QByteArrayView bytes, bool utf16)
     return utf16 ? Fuzz::utf16Text(bytes) : QString::fromUtf8(bytes);
 }
 
-// The scan written straight from its definition: walk the text with the divider appended, cut at
-// every match, move on by the choice's step, drop what follows the last match.
-QStringList referenceScan(const QString &text, const QString &divider, DividerChoice choice)
+// The scan written straight from its definition: take the choice's divider, walk the text with
+// the divider appended, cut at every match, move on by the choice's step, drop what follows the
+// last match.
+QStringList referenceScan(const QString &text, DividerChoice choice, const QString &custom)
 {
+    QString divider = custom;
+    qsizetype step = divider.size();
+    if (choice == DividerChoice::Enter) {
+        divider = CrLf;
+        step = 2;
+    } else if (choice == DividerChoice::Space) {
+        divider = QStringLiteral(" ");
+        step = 1;
+    }
     if (divider.isEmpty())
         return text.isEmpty() ? QStringList() : QStringList{text};
-    qsizetype step = divider.size();
-    if (choice == DividerChoice::Enter)
-        step = 2;
-    else if (choice == DividerChoice::Space)
-        step = 1;
     const QString joined = text + divider;
     QStringList words;
     QString current;
@@ -93,30 +99,31 @@ QByteArray writePage(const PageSettings &settings, const WordSource &words)
     return page;
 }
 
-void checkSplit(const QString &text, const QString &divider, DividerChoice choice, bool ownDivider,
+void checkSplit(const QString &text, DividerChoice choice, const QString &custom,
                 const QStringList &words, qsizetype stopAfter)
 {
     QStringList streamed;
-    ScanWords(text, divider, choice, [&streamed](QStringView piece) {
+    scanWords(text, choice, custom, [&streamed](QStringView piece) {
         streamed.append(piece.toString());
         return true;
     });
-    check(streamed == words, "SplitWords differs from the ScanWords pieces");
-    check(words == referenceScan(text, divider, choice),
+    check(streamed == words, "SplitWords differs from the scanWords pieces");
+    check(words == referenceScan(text, choice, custom),
           "SplitWords differs from the reference scan");
 
-    // With its own divider Enter and Space move on by the divider's length, which a plain split
-    // does too: the text's end cannot form a match with the appended divider.
-    if (ownDivider && choice != DividerChoice::Another)
-        check(words == text.split(divider), "Enter or Space split differs from QString::split");
+    // Enter and Space move on by their divider's length, which a plain split does too: the
+    // text's end cannot form a match with the appended divider.
+    if (choice != DividerChoice::Another)
+        check(words == text.split(dividerFor(choice, custom)),
+              "Enter or Space split differs from QString::split");
 
     // A visitor that says stop gets no further piece.
     QStringList seen;
-    ScanWords(text, divider, choice, [&](QStringView piece) {
+    scanWords(text, choice, custom, [&](QStringView piece) {
         seen.append(piece.toString());
         return seen.size() < stopAfter + 1;
     });
-    check(seen == words.mid(0, stopAfter + 1), "ScanWords goes on after the visitor said stop");
+    check(seen == words.mid(0, stopAfter + 1), "scanWords goes on after the visitor said stop");
 }
 
 void checkPage(const QByteArray &page, const PageSettings &settings, const QStringList &words)
@@ -186,7 +193,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     settings.StripChars = flags & 4;
     settings.SkipEmpty = flags & 8;
     settings.UsePattern = flags & 16;
-    const bool foreignDivider = flags & 32;
     settings.LinkCase = CaseChoice(cases % 3);
     settings.WordCase = CaseChoice(cases / 3 % 3);
     const qsizetype stopAfter = cases / 9;
@@ -201,20 +207,25 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         std::min<qsizetype>(1 + repeat % 64, MaxText / std::max<qsizetype>(1, once.size()));
     const QString text = once.repeated(std::max<qsizetype>(1, times));
 
-    const QString divider = foreignDivider ? custom : dividerFor(choice, custom);
-    const bool ownDivider = divider == dividerFor(choice, custom);
-
-    const QStringList words = SplitWords(text, divider, choice);
-    checkSplit(text, divider, choice, ownDivider, words, stopAfter);
+    const QStringList words = SplitWords(text, choice, custom);
+    checkSplit(text, choice, custom, words, stopAfter);
 
     for (const QString &word : words)
         check(stripFileNameChars(word) == withoutFileNameChars(word),
               "stripFileNameChars differs from removing the nine characters");
 
-    // The CLI writes from the text as it is split, the window from the split list: same page.
     const QByteArray page = writePage(settings, WordListSource(words));
-    check(page == writePage(settings, TextWordSource(text, divider, choice)),
-          "the page from the text differs from the page from its word list");
     checkPage(page, settings, words);
+
+    // The CLI writes from a file's bytes as they are decoded and split, the window from the split
+    // list of the decoded text: same page.
+    const QByteArray bytes = text.toUtf8();
+    QString decoded;
+    if (decodeSystemText(bytes, decoded)) {
+        const QStringList fileWords = SplitWords(withCrLfLineBreaks(decoded), choice, custom);
+        check(writePage(settings, EncodedTextWordSource(bytes, choice, custom))
+                  == writePage(settings, WordListSource(fileWords)),
+              "the page from a file's bytes differs from the page from its word list");
+    }
     return 0;
 }

@@ -1,5 +1,5 @@
 // Reads the bytes as the CLI reads its input file: checked with isSystemText, then decoded a piece
-// at a time with decodeTextBoxPieces. Checks both against the whole-text decoding. Input layout
+// at a time with decodeTextPieces. Checks both against the whole-text decoding. Input layout
 // (also in README.md):
 //  byte 0: a rest shorter than b * 512 bytes is repeated and cut to that size, so that the file
 //          is decoded in several pieces and may end inside a character.
@@ -42,7 +42,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     QString joined;
     qsizetype pieces = 0;
     bool stopped = false;
-    const bool ok = decodeTextBoxPieces(bytes, [&](QStringView piece) {
+    const bool ok = decodeTextPieces(bytes, [&](QStringView piece) {
         check(!stopped, "a piece after the visitor said stop");
         joined += piece;
         ++pieces;
@@ -51,11 +51,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     });
 
     if (!stopped)
-        check(ok == valid, "decodeTextBoxPieces disagrees with decodeSystemText");
+        check(ok == valid, "decodeTextPieces disagrees with decodeSystemText");
     // Valid bytes give the whole text's line-break form; invalid ones (decoded with replacement
     // characters for reference) give the pieces before the fault, cut after a line break.
     const QString whole =
-        withTextBoxLineBreaks(valid ? text : QStringDecoder(systemTextEncoding()).decode(bytes));
+        withCrLfLineBreaks(valid ? text : QStringDecoder(systemTextEncoding()).decode(bytes));
     if (valid && !stopped)
         check(joined == whole, "the pieces joined differ from the whole text's line breaks");
     else

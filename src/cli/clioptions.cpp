@@ -128,7 +128,7 @@ CliOptions parseCliOptions(const QStringList &arguments)
                           QStringLiteral("Unknown divider '%1'.").arg(parser.value(divider)));
     options.dividerChoice = *dividerChoice;
     // The input's line breaks all become CR LF: a divider's must too, or it never matches them.
-    options.dividerText = withTextBoxLineBreaks(parser.value(dividerText));
+    options.customDivider = withCrLfLineBreaks(parser.value(dividerText));
 
     const auto link = caseChoiceNamed(parser.value(linkCase));
     if (!link)
@@ -152,7 +152,7 @@ CliOptions parseCliOptions(const QStringList &arguments)
     settings.LinkCase = *link;
     settings.WordCase = *word;
     settings.UsePattern = parser.isSet(pattern) || parser.isSet(patternFile);
-    settings.Pattern = withTextBoxLineBreaks(parser.value(pattern));
+    settings.Pattern = withCrLfLineBreaks(parser.value(pattern));
     options.patternPath = parser.value(patternFile);
     options.outputPath = parser.value(output);
     return options;

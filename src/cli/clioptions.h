@@ -27,7 +27,7 @@ struct CliOptions
     QString outputPath;  // empty: standard output
     QString patternPath; // with --pattern-file
     DividerChoice dividerChoice = DividerChoice::Enter;
-    QString dividerText;
+    QString customDivider; // with DividerChoice::Another
     PageSettings settings;
 };
 

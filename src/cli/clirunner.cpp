@@ -59,7 +59,7 @@ bool readText(const QString &path, QString &text)
         printNotText(path);
         return false;
     }
-    text = withTextBoxLineBreaks(std::move(decoded));
+    text = withCrLfLineBreaks(std::move(decoded));
     return true;
 }
 
@@ -73,8 +73,7 @@ int runCli(const CliOptions &options)
     InputFile input;
     if (!readInput(options.inputPath, input))
         return ExitFailure;
-    const QString divider = dividerFor(options.dividerChoice, options.dividerText);
-    const EncodedTextWordSource words(input.bytes(), divider, options.dividerChoice);
+    const EncodedTextWordSource words(input.bytes(), options.dividerChoice, options.customDivider);
     if (!words.isValid()) {
         printNotText(options.inputPath);
         return ExitFailure;

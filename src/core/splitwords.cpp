@@ -9,7 +9,7 @@
 
 namespace Quenvar {
 
-QString dividerFor(DividerChoice choice, const QString &customDivider)
+QString dividerFor(DividerChoice choice, QStringView customDivider)
 {
     switch (choice) {
     case DividerChoice::Enter:
@@ -19,29 +19,23 @@ QString dividerFor(DividerChoice choice, const QString &customDivider)
     case DividerChoice::Another:
         break;
     }
-    return customDivider;
+    return customDivider.toString();
 }
 
-QStringList SplitWords(QStringView text, QStringView divider, DividerChoice choice)
+QStringList SplitWords(QStringView text, DividerChoice choice, QStringView customDivider)
 {
     QStringList words;
-    ScanWords(text, divider, choice, [&words](QStringView word) {
+    scanWords(text, choice, customDivider, [&words](QStringView word) {
         words.append(word.toString());
         return true;
     });
     return words;
 }
 
-WordScanner::WordScanner(QStringView divider, DividerChoice choice)
-    : m_divider(divider.toString())
-{
-    // After a match the scan skips one more character for "Enter" and the rest of the divider
-    // for "Another...", whatever the divider's own length is.
-    if (choice == DividerChoice::Enter)
-        m_step += 1;
-    if (choice == DividerChoice::Another)
-        m_step += m_divider.size() - 1;
-}
+// After a match the scan moves on by the divider's length, so matches never overlap.
+WordScanner::WordScanner(DividerChoice choice, QStringView customDivider)
+    : m_divider(dividerFor(choice, customDivider))
+{}
 
 QStringView WordScanner::join(QStringView text, qsizetype &searchFrom)
 {

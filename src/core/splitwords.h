@@ -6,7 +6,7 @@
 
 namespace Quenvar {
 
-// Which "Divider" option was selected; it also decides how far the scan moves on after a match.
+// Which "Divider" option was selected.
 enum class DividerChoice
 {
     Enter = 0,
@@ -15,25 +15,25 @@ enum class DividerChoice
 };
 
 // The divider that belongs to a choice: CR LF, one blank, or the user's own text.
-QString dividerFor(DividerChoice choice, const QString &customDivider);
+QString dividerFor(DividerChoice choice, QStringView customDivider);
 
-// Cuts text at every occurrence of divider and hands each piece, in text order, to visit
-// (a callable taking QStringView and returning false to stop). The scan behaves as if the
-// divider were appended to the text; characters after the last match are dropped. A piece may
-// point into a small buffer that lives only during the call.
+// Cuts text at every occurrence of the choice's divider (customDivider for "Another...") and
+// hands each piece, in text order, to visit (a callable taking QStringView and returning false to
+// stop). The scan behaves as if the divider were appended to the text; characters after the last
+// match are dropped. A piece may point into a small buffer that lives only during the call.
 template<typename Visitor>
-void ScanWords(QStringView text, QStringView divider, DividerChoice choice, Visitor &&visit);
+void scanWords(QStringView text, DividerChoice choice, QStringView customDivider, Visitor &&visit);
 
-// The word list of text: every piece that ScanWords finds.
-QStringList SplitWords(QStringView text, QStringView divider, DividerChoice choice);
+// The word list of text: every piece that scanWords finds.
+QStringList SplitWords(QStringView text, DividerChoice choice, QStringView customDivider);
 
-// ScanWords over a text that arrives in parts, so that a large text need never be whole in
+// scanWords over a text that arrives in parts, so that a large text need never be whole in
 // memory: feed() every part but the last, then finish() with the last. Only the unfinished
 // word is kept between parts.
 class WordScanner
 {
 public:
-    WordScanner(QStringView divider, DividerChoice choice);
+    WordScanner(DividerChoice choice, QStringView customDivider);
 
     // Hands on the pieces that end in text. Returns false when visit asked to stop.
     template<typename Visitor>
@@ -54,7 +54,6 @@ private:
     void keep(QStringView window, qsizetype pos);
 
     QString m_divider;
-    qsizetype m_step = 1;
     QString m_rest;         // the unfinished word, with as many characters as were fed
     qsizetype m_toSkip = 0; // characters still to skip after a match that reached past the text
 };
@@ -64,9 +63,9 @@ qsizetype indexOfDivider(QStringView text, QStringView divider, qsizetype from);
 } // namespace Detail
 
 template<typename Visitor>
-void ScanWords(QStringView text, QStringView divider, DividerChoice choice, Visitor &&visit)
+void scanWords(QStringView text, DividerChoice choice, QStringView customDivider, Visitor &&visit)
 {
-    WordScanner(divider, choice).finish(text, visit);
+    WordScanner(choice, customDivider).finish(text, visit);
 }
 
 template<typename Visitor>
@@ -122,7 +121,7 @@ void WordScanner::finish(QStringView text, Visitor &&visit)
         if (!visit(QStringView(pending)))
             return;
         pending.clear();
-        at = hit + m_step;
+        at = hit + m_divider.size();
     }
 }
 
@@ -136,7 +135,7 @@ qsizetype WordScanner::visitMatches(QStringView window, qsizetype searchFrom, Vi
             break;
         if (!visit(window.sliced(pos, hit - pos)))
             return -1;
-        pos = hit + m_step;
+        pos = hit + m_divider.size();
     }
     return pos;
 }

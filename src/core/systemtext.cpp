@@ -90,7 +90,7 @@ QUENVAR_VEX_CLONES bool hasOnlyCrLfBreaks(QStringView text)
 
 } // namespace
 
-bool decodeTextBoxPieces(QByteArrayView bytes, const std::function<bool(QStringView)> &visit)
+bool decodeTextPieces(QByteArrayView bytes, const std::function<bool(QStringView)> &visit)
 {
     QStringDecoder decoder(systemTextEncoding(), QStringConverter::Flag::Stateless);
     QString piece;
@@ -102,7 +102,7 @@ bool decodeTextBoxPieces(QByteArrayView bytes, const std::function<bool(QStringV
         if (decoder.hasError())
             return false;
         piece.truncate(last - piece.constData());
-        piece = withTextBoxLineBreaks(std::move(piece));
+        piece = withCrLfLineBreaks(std::move(piece));
         if (!visit(piece))
             break;
         start = end;
@@ -114,10 +114,10 @@ bool isSystemText(QByteArrayView bytes)
 {
     if (systemEncodingIsUtf8())
         return bytes.isValidUtf8();
-    return decodeTextBoxPieces(bytes, [](QStringView) { return true; });
+    return decodeTextPieces(bytes, [](QStringView) { return true; });
 }
 
-QString withTextBoxLineBreaks(QString text)
+QString withCrLfLineBreaks(QString text)
 {
     if (hasOnlyCrLfBreaks(text))
         return text;

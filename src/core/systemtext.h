@@ -13,19 +13,19 @@ namespace Quenvar {
 // sequence cut off at the end.
 bool decodeSystemText(QByteArrayView bytes, QString &text);
 
-// Decodes bytes as decodeSystemText and then withTextBoxLineBreaks would, but a piece at a time,
+// Decodes bytes as decodeSystemText and then withCrLfLineBreaks would, but a piece at a time,
 // so that a large file never needs a UTF-16 copy of its own size. Hands every piece, in order, to
 // visit, which returns false to stop. Returns false for bytes that are not valid text, after
 // handing on the pieces before the fault.
-bool decodeTextBoxPieces(QByteArrayView bytes, const std::function<bool(QStringView)> &visit);
+bool decodeTextPieces(QByteArrayView bytes, const std::function<bool(QStringView)> &visit);
 
 // Whether decodeSystemText accepts bytes. Where the system encoding is UTF-8 the bytes are only
 // checked, which is much quicker than decoding them.
 bool isSystemText(QByteArrayView bytes);
 
-// The text with every line break (CR LF, a lone LF, a lone CR) given as CR LF, as a text box of
-// several lines hands its text on.
-QString withTextBoxLineBreaks(QString text);
+// The text with every line break (CR LF, a lone LF, a lone CR) given as CR LF, the one form
+// every text takes in the program, typed, loaded or given on the command line.
+QString withCrLfLineBreaks(QString text);
 
 // Whether the system encoding is UTF-8 (always on Unix; on Windows only with that code page).
 bool systemEncodingIsUtf8();

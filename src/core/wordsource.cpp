@@ -41,7 +41,7 @@ bool decodesToAscii(QByteArrayView bytes)
     if (isAsciiBytes(reinterpret_cast<const uchar *>(bytes.data()), bytes.size()))
         return true;
     bool ascii = true;
-    decodeTextBoxPieces(bytes, [&ascii](QStringView piece) {
+    decodeTextPieces(bytes, [&ascii](QStringView piece) {
         ascii = isAsciiText(piece);
         return ascii;
     });
@@ -69,34 +69,23 @@ bool WordListSource::isAscii() const
                        [](const QString &word) { return isAsciiText(word); });
 }
 
-void TextWordSource::forEachWord(const Visitor &visit) const
-{
-    ScanWords(m_text, m_divider, m_choice, visit);
-}
-
-bool TextWordSource::isAscii() const
-{
-    // Items are pieces of the text and of the divider.
-    return isAsciiText(m_text) && isAsciiText(m_divider);
-}
-
-EncodedTextWordSource::EncodedTextWordSource(QByteArrayView bytes, QStringView divider,
-                                             DividerChoice choice)
+EncodedTextWordSource::EncodedTextWordSource(QByteArrayView bytes, DividerChoice choice,
+                                             QStringView customDivider)
     : m_bytes(bytes)
-    , m_divider(divider)
     , m_choice(choice)
+    , m_customDivider(customDivider)
     , m_valid(isSystemText(bytes))
     // Items are pieces of the text and of the divider.
-    , m_ascii(m_valid && isAsciiText(divider) && decodesToAscii(bytes))
+    , m_ascii(m_valid && isAsciiText(dividerFor(choice, customDivider)) && decodesToAscii(bytes))
 {}
 
 void EncodedTextWordSource::forEachWord(const Visitor &visit) const
 {
     if (!m_valid)
         return;
-    WordScanner scanner(m_divider, m_choice);
+    WordScanner scanner(m_choice, m_customDivider);
     bool going = true;
-    decodeTextBoxPieces(m_bytes, [&](QStringView piece) {
+    decodeTextPieces(m_bytes, [&](QStringView piece) {
         going = scanner.feed(piece, visit);
         return going;
     });

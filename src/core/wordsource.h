@@ -36,32 +36,14 @@ private:
     const QStringList &m_words;
 };
 
-// A text split while it is read, so that a large text never becomes a list of strings.
-class TextWordSource final : public WordSource
-{
-public:
-    TextWordSource(QStringView text, QStringView divider, DividerChoice choice)
-        : m_text(text)
-        , m_divider(divider)
-        , m_choice(choice)
-    {}
-    void forEachWord(const Visitor &visit) const override;
-    bool isAscii() const override;
-
-private:
-    QStringView m_text;
-    QStringView m_divider;
-    DividerChoice m_choice;
-};
-
 // A text still in the bytes of the system encoding, as a file holds it: decoded and split a piece
 // at a time, so that a large file never needs a UTF-16 copy of its own size. Its words are those
-// of TextWordSource over the decoded text with the text box's line breaks.
+// SplitWords gives for the decoded text with CR LF line breaks.
 class EncodedTextWordSource final : public WordSource
 {
 public:
     // Checks the bytes, which are not copied.
-    EncodedTextWordSource(QByteArrayView bytes, QStringView divider, DividerChoice choice);
+    EncodedTextWordSource(QByteArrayView bytes, DividerChoice choice, QStringView customDivider);
     // Whether the bytes are valid text in the system encoding; only then are there words.
     bool isValid() const { return m_valid; }
     void forEachWord(const Visitor &visit) const override;
@@ -69,8 +51,8 @@ public:
 
 private:
     QByteArrayView m_bytes;
-    QStringView m_divider;
     DividerChoice m_choice;
+    QStringView m_customDivider;
     bool m_valid;
     bool m_ascii;
 };

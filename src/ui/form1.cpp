@@ -445,9 +445,8 @@ PageSettings Form1::pageSettings() const
 
 void Form1::run()
 {
-    const DividerChoice choice = dividerChoice();
-    m_words = SplitWords(textBoxText(*Text1), dividerFor(choice, Text2->text()), choice);
-    const WriteResult result = MakePage(m_words, pageSettings(), m_pagePath, m_resultWindow);
+    const QStringList words = SplitWords(textBoxText(*Text1), dividerChoice(), Text2->text());
+    const WriteResult result = MakePage(words, pageSettings(), m_pagePath, m_resultWindow);
     if (!result.ok()) {
         m_messages.critical(this, QStringLiteral("Error"),
                             QStringLiteral("The page could not be written to %1:\r\n%2")

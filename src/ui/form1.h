@@ -7,7 +7,6 @@
 
 #include <QMainWindow>
 #include <QPointer>
-#include <QStringList>
 
 QT_BEGIN_NAMESPACE
 class QAction;
@@ -39,8 +38,6 @@ public:
     // The settings of a run as the controls hold them now.
     PageSettings pageSettings() const;
     DividerChoice dividerChoice() const;
-    // The word list of the last run.
-    const QStringList &words() const { return m_words; }
     ResultWindowHost &resultWindow() { return m_resultWindow; }
 
     // Loads a text file into the text box as "Load" does with the file chosen.
@@ -75,7 +72,6 @@ private:
     MessageBoxes &m_messages;
     const QString m_pagePath;
     ResultWindowHost m_resultWindow;
-    QStringList m_words;
     QPointer<QWidget> m_about;
 
     QAction *mnuLoad = nullptr;

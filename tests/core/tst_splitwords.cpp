@@ -11,8 +11,13 @@ namespace {
 
 // The scan as the word list's definition gives it, character by character: the reference that
 // the fast splitter must match.
-QStringList referenceSplit(const QString &text, const QString &divider, DividerChoice choice)
+QStringList referenceSplit(const QString &text, DividerChoice choice, const QString &custom)
 {
+    QString divider = custom;
+    if (choice == DividerChoice::Enter)
+        divider = QStringLiteral("\r\n");
+    if (choice == DividerChoice::Space)
+        divider = QStringLiteral(" ");
     QStringList words;
     const QString joined = text + divider;
     const qsizetype n = joined.size();
@@ -39,7 +44,7 @@ QStringList referenceSplit(const QString &text, const QString &divider, DividerC
 const QString Filler = QStringLiteral("xy\u0161z\u2061w\u0d0av");
 
 // The words of text fed to a scanner in pieces of random length.
-QStringList splitInPieces(const QString &text, const QString &divider, DividerChoice choice,
+QStringList splitInPieces(const QString &text, DividerChoice choice, const QString &custom,
                           QRandomGenerator &random)
 {
     QStringList words;
@@ -47,7 +52,7 @@ QStringList splitInPieces(const QString &text, const QString &divider, DividerCh
         words.append(word.toString());
         return true;
     };
-    WordScanner scanner(divider, choice);
+    WordScanner scanner(choice, custom);
     qsizetype at = 0;
     while (at < text.size()) {
         const qsizetype size = random.bounded(int(text.size() - at) + 1);
@@ -85,28 +90,29 @@ void TestSplitWords::split_data()
 {
     QTest::addColumn<QString>("text");
     QTest::addColumn<DividerChoice>("choice");
-    QTest::addColumn<QString>("divider");
+    QTest::addColumn<QString>("custom");
     QTest::addColumn<QStringList>("words");
 
     const auto space = DividerChoice::Space;
     const auto enter = DividerChoice::Enter;
     const auto other = DividerChoice::Another;
-    const QString blank = QStringLiteral(" ");
-    const QString crlf = QStringLiteral("\r\n");
+    const QString none;
 
     QTest::newRow("two words at a blank")
-        << "one two" << space << blank << QStringList{"one", "two"};
+        << "one two" << space << none << QStringList{"one", "two"};
     QTest::newRow("two blanks give an empty word")
-        << "one  two" << space << blank << QStringList{"one", "", "two"};
-    QTest::newRow("leading blank") << " one" << space << blank << QStringList{"", "one"};
-    QTest::newRow("trailing blank") << "one " << space << blank << QStringList{"one", ""};
-    QTest::newRow("empty text is one empty word") << "" << enter << crlf << QStringList{""};
+        << "one  two" << space << none << QStringList{"one", "", "two"};
+    QTest::newRow("leading blank") << " one" << space << none << QStringList{"", "one"};
+    QTest::newRow("trailing blank") << "one " << space << none << QStringList{"one", ""};
+    QTest::newRow("empty text is one empty word") << "" << enter << none << QStringList{""};
     QTest::newRow("empty line between lines")
-        << "a\r\n\r\nb" << enter << crlf << QStringList{"a", "", "b"};
+        << "a\r\n\r\nb" << enter << none << QStringList{"a", "", "b"};
     QTest::newRow("text ending in a line break") << "a\r\n"
-                                                 << enter << crlf << QStringList{"a", ""};
-    QTest::newRow("lone LF does not cut") << "a\nb" << enter << crlf << QStringList{"a\nb"};
-    QTest::newRow("lone CR does not cut") << "a\rb\r\n" << enter << crlf << QStringList{"a\rb", ""};
+                                                 << enter << none << QStringList{"a", ""};
+    QTest::newRow("lone LF does not cut") << "a\nb" << enter << none << QStringList{"a\nb"};
+    QTest::newRow("lone CR does not cut") << "a\rb\r\n" << enter << none << QStringList{"a\rb", ""};
+    QTest::newRow("Space and Enter ignore the custom divider")
+        << "a;b c" << space << ";" << QStringList{"a;b", "c"};
     QTest::newRow("two-character divider")
         << "red;;green" << other << ";;" << QStringList{"red", "green"};
     QTest::newRow("divider at the end") << "a;b;" << other << ";" << QStringList{"a", "b", ""};
@@ -119,7 +125,7 @@ void TestSplitWords::split_data()
     QTest::newRow("non-ASCII words and divider")
         << QStringLiteral("äpfel→birnen→") << other << QStringLiteral("→")
         << QStringList{QStringLiteral("äpfel"), QStringLiteral("birnen"), ""};
-    QTest::newRow("no-break space is not a blank") << QStringLiteral("a\u00a0b c") << space << blank
+    QTest::newRow("no-break space is not a blank") << QStringLiteral("a\u00a0b c") << space << none
                                                    << QStringList{QStringLiteral("a\u00a0b"), "c"};
     QTest::newRow("divider longer than the text") << "ab" << other << "abc" << QStringList{"ab"};
 }
@@ -128,34 +134,33 @@ void TestSplitWords::split()
 {
     QFETCH(QString, text);
     QFETCH(DividerChoice, choice);
-    QFETCH(QString, divider);
+    QFETCH(QString, custom);
     QFETCH(QStringList, words);
 
-    QCOMPARE(SplitWords(text, divider, choice), words);
+    QCOMPARE(SplitWords(text, choice, custom), words);
 }
 
 void TestSplitWords::matchesReferenceScan_data()
 {
-    QTest::addColumn<QString>("divider");
     QTest::addColumn<DividerChoice>("choice");
+    QTest::addColumn<QString>("custom");
 
-    // Every choice with dividers of other lengths too: the move after a match depends on the
-    // choice, not on the divider, and the fast search must agree with the scan in every case.
+    // Custom dividers of every length, some that overlap themselves and the other choices' own:
+    // the fast search must agree with the scan in every case.
+    QTest::newRow("Enter") << DividerChoice::Enter << QString();
+    QTest::newRow("Space") << DividerChoice::Space << QString();
     const QStringList dividers = {"a", "ab", "aa", "aba", "\r\n", " ", "bab"};
     for (const QString &divider : dividers) {
-        for (auto choice : {DividerChoice::Enter, DividerChoice::Space, DividerChoice::Another}) {
-            const QString tag = QStringLiteral("'%1' choice %2")
-                                    .arg(QString(divider).replace("\r\n", "CRLF"))
-                                    .arg(int(choice));
-            QTest::newRow(qPrintable(tag)) << divider << choice;
-        }
+        const QString tag =
+            QStringLiteral("Another '%1'").arg(QString(divider).replace("\r\n", "CRLF"));
+        QTest::newRow(qPrintable(tag)) << DividerChoice::Another << divider;
     }
 }
 
 void TestSplitWords::matchesReferenceScan()
 {
-    QFETCH(QString, divider);
     QFETCH(DividerChoice, choice);
+    QFETCH(QString, custom);
 
     QRandomGenerator random(20261214);
     const QString alphabet = QStringLiteral("ab \r\n");
@@ -164,8 +169,8 @@ void TestSplitWords::matchesReferenceScan()
         const int length = random.bounded(12);
         for (int i = 0; i < length; ++i)
             text.append(alphabet[random.bounded(alphabet.size())]);
-        const QStringList expected = referenceSplit(text, divider, choice);
-        const QStringList actual = SplitWords(text, divider, choice);
+        const QStringList expected = referenceSplit(text, choice, custom);
+        const QStringList actual = SplitWords(text, choice, custom);
         if (actual != expected) {
             qWarning() << "text" << text << "gave" << actual << "instead of" << expected;
             QFAIL("split differs from the reference scan");
@@ -175,8 +180,8 @@ void TestSplitWords::matchesReferenceScan()
 
 void TestSplitWords::piecesMatchReferenceScan()
 {
-    QFETCH(QString, divider);
     QFETCH(DividerChoice, choice);
+    QFETCH(QString, custom);
 
     // A text fed a piece at a time, cut anywhere (inside a divider too), splits as a whole.
     QRandomGenerator random(1214);
@@ -191,7 +196,7 @@ void TestSplitWords::piecesMatchReferenceScan()
             actual.append(word.toString());
             return true;
         };
-        WordScanner scanner(divider, choice);
+        WordScanner scanner(choice, custom);
         qsizetype at = 0;
         while (at < text.size()) {
             const qsizetype size = random.bounded(int(text.size() - at) + 1);
@@ -199,7 +204,7 @@ void TestSplitWords::piecesMatchReferenceScan()
             at += size;
         }
         scanner.finish({}, collect);
-        const QStringList expected = referenceSplit(text, divider, choice);
+        const QStringList expected = referenceSplit(text, choice, custom);
         if (actual != expected) {
             qWarning() << "text" << text << "gave" << actual << "instead of" << expected;
             QFAIL("split in pieces differs from the reference scan");
@@ -209,8 +214,8 @@ void TestSplitWords::piecesMatchReferenceScan()
 
 void TestSplitWords::longTextsMatchReferenceScan()
 {
-    QFETCH(QString, divider);
     QFETCH(DividerChoice, choice);
+    QFETCH(QString, custom);
 
     // Words long enough for the search's blocks of sixteen characters, with dividers from dense
     // to rare, whole and cut into pieces.
@@ -224,13 +229,13 @@ void TestSplitWords::longTextsMatchReferenceScan()
             const QString &from = random.bounded(rarity) == 0 ? dividerChars : Filler;
             text.append(from[random.bounded(from.size())]);
         }
-        const QStringList expected = referenceSplit(text, divider, choice);
-        const QStringList whole = SplitWords(text, divider, choice);
+        const QStringList expected = referenceSplit(text, choice, custom);
+        const QStringList whole = SplitWords(text, choice, custom);
         if (whole != expected) {
             qWarning() << "text" << text << "gave" << whole << "instead of" << expected;
             QFAIL("split differs from the reference scan");
         }
-        const QStringList pieces = splitInPieces(text, divider, choice, random);
+        const QStringList pieces = splitInPieces(text, choice, custom, random);
         if (pieces != expected) {
             qWarning() << "text" << text << "in pieces gave" << pieces << "instead of" << expected;
             QFAIL("split in pieces differs from the reference scan");
@@ -240,11 +245,12 @@ void TestSplitWords::longTextsMatchReferenceScan()
 
 void TestSplitWords::dividerAtEveryPosition()
 {
-    QFETCH(QString, divider);
     QFETCH(DividerChoice, choice);
+    QFETCH(QString, custom);
 
     // Texts of up to 72 characters with the divider, or only its start, at every position; once
     // alone and once followed by a second divider at the end.
+    const QString divider = dividerFor(choice, custom);
     QStringList inserts = {divider, divider.first(1), divider.chopped(1)};
     inserts.removeDuplicates();
     inserts.removeAll(QString());
@@ -257,8 +263,8 @@ void TestSplitWords::dividerAtEveryPosition()
                 QString text = base;
                 text.replace(at, insert.size(), insert);
                 for (const QString &candidate : {text, text + divider}) {
-                    const QStringList expected = referenceSplit(candidate, divider, choice);
-                    const QStringList actual = SplitWords(candidate, divider, choice);
+                    const QStringList expected = referenceSplit(candidate, choice, custom);
+                    const QStringList actual = SplitWords(candidate, choice, custom);
                     if (actual != expected) {
                         qWarning()
                             << "text" << candidate << "gave" << actual << "instead of" << expected;
@@ -284,20 +290,20 @@ void TestSplitWords::emptyCustomDivider()
     QFETCH(QString, text);
     QFETCH(QStringList, words);
 
-    QCOMPARE(SplitWords(text, QString(), DividerChoice::Another), words);
+    QCOMPARE(SplitWords(text, DividerChoice::Another, QString()), words);
 }
 
 void TestSplitWords::secondSplitReplacesList()
 {
-    QStringList words = SplitWords(u"a b c", u" ", DividerChoice::Space);
-    words = SplitWords(u"d", u" ", DividerChoice::Space);
+    QStringList words = SplitWords(u"a b c", DividerChoice::Space, {});
+    words = SplitWords(u"d", DividerChoice::Space, {});
     QCOMPARE(words, QStringList{"d"});
 }
 
 void TestSplitWords::scanStopsWhenAsked()
 {
     QStringList seen;
-    ScanWords(u"a b c d", u" ", DividerChoice::Space, [&seen](QStringView word) {
+    scanWords(u"a b c d", DividerChoice::Space, {}, [&seen](QStringView word) {
         seen.append(word.toString());
         return seen.size() < 2;
     });

@@ -72,7 +72,7 @@ void TestSystemText::lineBreaks()
     QFETCH(QString, text);
     QFETCH(QString, expected);
 
-    QCOMPARE(withTextBoxLineBreaks(text), expected);
+    QCOMPARE(withCrLfLineBreaks(text), expected);
 }
 
 QTEST_APPLESS_MAIN(TestSystemText)

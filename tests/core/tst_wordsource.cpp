@@ -1,3 +1,4 @@
+#include "core/splitwords.h"
 #include "core/systemtext.h"
 #include "core/wordsource.h"
 
@@ -49,40 +50,40 @@ private Q_SLOTS:
 
 void TestWordSource::encodedMatchesDecoded_data()
 {
-    QTest::addColumn<QString>("divider");
     QTest::addColumn<DividerChoice>("choice");
+    QTest::addColumn<QString>("custom");
 
-    QTest::newRow("enter") << "\r\n" << DividerChoice::Enter;
-    QTest::newRow("space") << " " << DividerChoice::Space;
-    QTest::newRow("two semicolons") << ";;" << DividerChoice::Another;
-    QTest::newRow("line break inside divider") << "\r\nb" << DividerChoice::Another;
-    QTest::newRow("two line breaks") << "\r\n\r\n" << DividerChoice::Another;
-    QTest::newRow("non-ASCII divider") << QStringLiteral("ä") << DividerChoice::Another;
-    QTest::newRow("empty divider") << "" << DividerChoice::Another;
+    QTest::newRow("enter") << DividerChoice::Enter << QString();
+    QTest::newRow("space") << DividerChoice::Space << QString();
+    QTest::newRow("two semicolons") << DividerChoice::Another << ";;";
+    QTest::newRow("line break inside divider") << DividerChoice::Another << "\r\nb";
+    QTest::newRow("two line breaks") << DividerChoice::Another << "\r\n\r\n";
+    QTest::newRow("non-ASCII divider") << DividerChoice::Another << QStringLiteral("ä");
+    QTest::newRow("empty divider") << DividerChoice::Another << "";
 }
 
 void TestWordSource::encodedMatchesDecoded()
 {
-    QFETCH(QString, divider);
     QFETCH(DividerChoice, choice);
+    QFETCH(QString, custom);
 
     for (quint32 seed : {1u, 2u, 3u}) {
         const QByteArray bytes = randomText(seed, 600 * 1024);
         QString decoded;
         QVERIFY(decodeSystemText(bytes, decoded));
-        const QString text = withTextBoxLineBreaks(decoded);
+        const QString text = withCrLfLineBreaks(decoded);
 
         QString joined;
-        QVERIFY(decodeTextBoxPieces(bytes, [&joined](QStringView piece) {
+        QVERIFY(decodeTextPieces(bytes, [&joined](QStringView piece) {
             joined.append(piece);
             return true;
         }));
         QCOMPARE(joined, text);
 
-        const EncodedTextWordSource encoded(bytes, divider, choice);
+        const EncodedTextWordSource encoded(bytes, choice, custom);
         QVERIFY(encoded.isValid());
         QCOMPARE(encoded.isAscii(), false);
-        QCOMPARE(wordsOf(encoded), wordsOf(TextWordSource(text, divider, choice)));
+        QCOMPARE(wordsOf(encoded), SplitWords(text, choice, custom));
     }
 }
 
@@ -91,7 +92,7 @@ void TestWordSource::invalidBytesGiveNoWords()
     QByteArray bytes = randomText(4, 300 * 1024);
     bytes.append("\xff");
     bytes.append(randomText(5, 1024));
-    const EncodedTextWordSource encoded(bytes, u"\r\n", DividerChoice::Enter);
+    const EncodedTextWordSource encoded(bytes, DividerChoice::Enter, {});
     QVERIFY(!encoded.isValid());
     QVERIFY(wordsOf(encoded).isEmpty());
 }

@@ -176,7 +176,12 @@ void TestLoading::runTakesLinesOfLoadedText()
 
     QTest::mouseClick(m_app->form.findChild<QPushButton *>(QStringLiteral("Command1")),
                       Qt::LeftButton);
-    QCOMPARE(m_app->form.words(), (QStringList{"alpha", "beta gamma", "delta"}));
+    QVERIFY(readBytes(m_dir->filePath(QStringLiteral("temp.html")))
+                .contains("<body>\r\n"
+                          "<a href=\"alpha.html\">alpha</a>\r\n<br>\r\n"
+                          "<a href=\"beta gamma.html\">beta gamma</a>\r\n<br>\r\n"
+                          "<a href=\"delta.html\">delta</a>\r\n<br>\r\n"
+                          "</body>"));
     QVERIFY(m_app->form.resultWindow().window());
 }
 

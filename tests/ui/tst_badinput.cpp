@@ -1,6 +1,7 @@
 #include "dialogs/filechooser.h"
 #include "guitestmain.h"
 #include "mainwindowfixture.h"
+#include "pageframe.h"
 #include "ui/form1.h"
 #include "ui/form2.h"
 
@@ -11,6 +12,19 @@
 #include <QTemporaryDir>
 
 using namespace Quenvar;
+
+namespace {
+
+// The page of words with the start-up settings.
+QByteArray pageOf(const QStringList &words)
+{
+    QByteArray page = PageHeader;
+    for (const QString &word : words)
+        page += "<a href=\"" + word.toUtf8() + ".html\">" + word.toUtf8() + "</a>\r\n<br>\r\n";
+    return page + PageFooter;
+}
+
+} // namespace
 
 // Input no user should send, through the windows' own commands: each gives a clear error or a
 // correct page, and never harms a file.
@@ -54,34 +68,34 @@ void TestBadInput::load_data()
 {
     QTest::addColumn<QString>("name"); // file in the test folder
     QTest::addColumn<QByteArray>("bytes");
-    QTest::addColumn<QStringList>("words"); // after "Run"; empty: the box kept its text
-    QTest::addColumn<QString>("message");   // text of an "Error" message, or none
+    QTest::addColumn<QStringList>("linked"); // the words the page links after "Run"
+    QTest::addColumn<QString>("message");    // text of an "Error" message, or none
 
     QByteArray binary;
     for (int i = 0; i < 4096; ++i)
         binary.append(char(i * 7 % 256));
     const QString notText = QStringLiteral("is not a text in the system encoding");
+    const QStringList kept = {"before"}; // the box kept its text
 
     QTest::newRow("NUL characters are text")
         << "nul.txt" << QByteArray("a\0b\r\nc", 6)
         << QStringList{QStringView(u"a\0b", 3).toString(), "c"} << QString();
-    QTest::newRow("invalid UTF-8")
-        << "bad.txt" << QByteArray("ok\xc3(") << QStringList{} << notText;
-    QTest::newRow("binary file") << "program.bin" << binary << QStringList{} << notText;
-    QTest::newRow("empty file") << "empty.txt" << QByteArray() << QStringList{""} << QString();
+    QTest::newRow("invalid UTF-8") << "bad.txt" << QByteArray("ok\xc3(") << kept << notText;
+    QTest::newRow("binary file") << "program.bin" << binary << kept << notText;
+    // Its one word is empty, which gets no link.
+    QTest::newRow("empty file") << "empty.txt" << QByteArray() << QStringList{} << QString();
     QTest::newRow("10 MB single word")
-        << "word.txt" << QByteArray(10 * 1024 * 1024, 'w') << QStringList{}
+        << "word.txt" << QByteArray(10 * 1024 * 1024, 'w') << kept
         << QStringLiteral("There is no memory. Choose less big file.");
-    QTest::newRow("path is a folder") << "folder" << QByteArray() << QStringList{} << QString();
-    QTest::newRow("missing folder")
-        << "missing/words.txt" << QByteArray() << QStringList{} << QString();
+    QTest::newRow("path is a folder") << "folder" << QByteArray() << kept << QString();
+    QTest::newRow("missing folder") << "missing/words.txt" << QByteArray() << kept << QString();
 }
 
 void TestBadInput::load()
 {
     QFETCH(QString, name);
     QFETCH(QByteArray, bytes);
-    QFETCH(QStringList, words);
+    QFETCH(QStringList, linked);
     QFETCH(QString, message);
 
     QVERIFY(QDir(m_->dir.path()).mkdir(QStringLiteral("folder")));
@@ -100,10 +114,9 @@ void TestBadInput::load()
                  qPrintable(m_->messages.shown.front().text));
     }
     run();
-    QCOMPARE(m_->form->words(), words.isEmpty() ? QStringList{"before"} : words);
     QFile page(m_->dir.filePath(QStringLiteral("temp.html")));
     QVERIFY(page.open(QIODevice::ReadOnly));
-    QVERIFY(page.readAll().endsWith("</body>\r\n</html>\r\n"));
+    QCOMPARE(page.readAll(), pageOf(linked));
 }
 
 void TestBadInput::millionWordsRun()
@@ -116,11 +129,10 @@ void TestBadInput::millionWordsRun()
     m_->form->findChild<QAction *>(QStringLiteral("mnuLoad"))->trigger();
     QVERIFY(m_->messages.shown.isEmpty());
     run();
-    QCOMPARE(m_->form->words().size(), 1000001); // the final line break closes an empty word
-    QCOMPARE(m_->form->words().at(999999), QStringLiteral("w999999"));
     QFile page(m_->dir.filePath(QStringLiteral("temp.html")));
     QVERIFY(page.open(QIODevice::ReadOnly));
     const QByteArray written = page.readAll();
+    // One entry a line; the empty word after the last line break gets none.
     QCOMPARE(written.count("<br>"), 1000000);
     QVERIFY(
         written.endsWith("<a href=\"w999999.html\">w999999</a>\r\n<br>\r\n</body>\r\n</html>\r\n"));

@@ -19,6 +19,7 @@
 #include <QProcess>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -34,6 +35,16 @@ QByteArray readAll(const QString &path)
 {
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// The visible text of every hyperlink on the page, in page order.
+QStringList linkedWords(const QByteArray &page)
+{
+    static const QRegularExpression link(QStringLiteral(">([^<]*)</a>"));
+    QStringList words;
+    for (const QRegularExpressionMatch &match : link.globalMatch(QString::fromUtf8(page)))
+        words.append(match.captured(1));
+    return words;
 }
 
 // The text the web view shows.
@@ -335,18 +346,18 @@ void TestForm1::runWritesCliPage_data()
     QTest::addColumn<QStringList>("clicks");   // option buttons and check boxes to click
     QTest::addColumn<QStringList>("settings"); // control name, text: pairs
     QTest::addColumn<QStringList>("cliArguments");
-    QTest::addColumn<QStringList>("words");
+    QTest::addColumn<QStringList>("linked"); // the visible text of each link on the page
 
     QTest::newRow("lines with path")
         << "Apple\nplum\n\npe?ar" << QStringList{} << QStringList{"Text3", "fruit/"}
-        << QStringList{"--path", "fruit/"} << QStringList{"Apple", "plum", "", "pe?ar"};
+        << QStringList{"--path", "fruit/"} << QStringList{"Apple", "plum", "pear"};
     QTest::newRow("space divider, cases, target")
         << QStringLiteral("Äpfel  groß")
         << QStringList{"opDivider(1)", "opLinkReg(1)", "opWordReg(2)"}
         << QStringList{"Combo2", "_blank", "Combo1", "htm"}
         << QStringList{"--divider", "space",    "--link-case", "upper",  "--word-case",
                        "lower",     "--target", "_blank",      "--type", "htm"}
-        << QStringList{QStringLiteral("Äpfel"), "", QStringLiteral("groß")};
+        << QStringList{QStringLiteral("äpfel"), QStringLiteral("groß")};
     QTest::newRow("custom divider, filters off")
         << "a;;b/c;;" << QStringList{"opDivider(2)", "chFilter(0)", "chFilter(1)"}
         << QStringList{"Text2", ";;"}
@@ -366,7 +377,7 @@ void TestForm1::runWritesCliPage()
     QFETCH(QStringList, clicks);
     QFETCH(QStringList, settings);
     QFETCH(QStringList, cliArguments);
-    QFETCH(QStringList, words);
+    QFETCH(QStringList, linked);
 
     typeText(typed);
     for (const QString &name : clicks)
@@ -387,8 +398,8 @@ void TestForm1::runWritesCliPage()
         }
     }
     clickRun();
-    QCOMPARE(m_->form->words(), words);
     const QByteArray page = readAll(pagePath());
+    QCOMPARE(linkedWords(page), linked);
     QVERIFY(page.endsWith("</html>\r\n"));
 
     QProcess cli;
@@ -705,7 +716,7 @@ void TestForm1::longOneLineText()
     const QByteArray page = readAll(pagePath());
     const QByteArray bytes = longText.toLatin1();
     if (divider) {
-        QCOMPARE(m_->form->words(), (QStringList{"a", "b"}));
+        QCOMPARE(linkedWords(page), (QStringList{"a", "b"}));
     } else if (box == u"Text3") {
         QVERIFY(page.contains("<a href=\"" + bytes + "w.html\">w</a>\r\n"));
     } else if (box == u"Combo1") {

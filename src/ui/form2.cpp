@@ -3,6 +3,7 @@
 #include "dialogs/filechooser.h"
 #include "dialogs/messageboxes.h"
 #include "files/resultsaving.h"
+#include "menubarstyle.h"
 #include "twips.h"
 
 #include <QDir>
@@ -32,6 +33,7 @@ Form2::Form2(FileChooser &fileChooser, MessageBoxes &messages, const QString &pa
     setWindowIcon(icon);
 
     menuBar()->setNativeMenuBar(false);
+    new MenuBarStyle(*menuBar());
     mnuSave = menuBar()->addAction(QStringLiteral("Save"));
     mnuSave->setObjectName(QStringLiteral("mnuSave"));
     connect(mnuSave, &QAction::triggered, this, &Form2::save);

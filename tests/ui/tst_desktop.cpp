@@ -2,6 +2,7 @@
 #include "guitestmain.h"
 #include "mainwindowfixture.h"
 #include "ui/form1.h"
+#include "ui/form2.h"
 
 #include <QAction>
 #include <QDir>
@@ -104,6 +105,7 @@ private Q_SLOTS:
     void loadsLikeLoad();
     void dropsTakenOrLeft_data();
     void dropsTakenOrLeft();
+    void menuBarShowsHover_data();
     void menuBarShowsHover();
     void menuBarKeyboard_data();
     void menuBarKeyboard();
@@ -241,22 +243,46 @@ void TestDesktop::dropsTakenOrLeft()
     QCOMPARE(app.messages.shown.size(), 0);
 }
 
+void TestDesktop::menuBarShowsHover_data()
+{
+    QTest::addColumn<bool>("result");          // the result window's bar, else the main window's
+    QTest::addColumn<QStringList>("entries");  // chosen by a click
+    QTest::addColumn<QStringList>("dividers"); // greyed, never chosen
+
+    QTest::newRow("main window") << false << QStringList{"mnuLoad", "mnuAbout", "mnuExit"}
+                                 << QStringList{"mnuL1"};
+    QTest::newRow("result window") << true << QStringList{"mnuSave"} << QStringList{};
+}
+
 void TestDesktop::menuBarShowsHover()
 {
+    QFETCH(bool, result);
+    QFETCH(QStringList, entries);
+    QFETCH(QStringList, dividers);
+
     MainWindowFixture app;
-    QVERIFY(QTest::qWaitForWindowExposed(app.form.get()));
-    QMenuBar *bar = app.form->menuBar();
+    QMainWindow *window = app.form.get();
+    if (result) {
+        box(app, QStringLiteral("Text1"))->setPlainText(QStringLiteral("word"));
+        QTest::mouseClick(app.form->findChild<QPushButton *>(QStringLiteral("Command1")),
+                          Qt::LeftButton);
+        window = app.form->resultWindow().window();
+        QVERIFY(window);
+    }
+    QVERIFY(QTest::qWaitForWindowExposed(window));
+    QMenuBar *bar = window->menuBar();
     const QImage untouched = bar->grab().toImage();
-    for (const char *name : {"mnuLoad", "mnuAbout", "mnuExit"}) {
-        QAction *entry = app.form->findChild<QAction *>(QLatin1StringView(name));
+    for (const QString &name : std::as_const(entries)) {
+        QAction *entry = window->findChild<QAction *>(name);
         hover(*bar, entry);
         QCOMPARE(bar->activeAction(), entry);
-        QVERIFY2(drawnMarked(*bar, entry, untouched), name);
+        QVERIFY2(drawnMarked(*bar, entry, untouched), qPrintable(name));
     }
-    // The greyed dividers cannot be chosen, so they are never marked.
-    QAction *divider = app.form->findChild<QAction *>(QStringLiteral("mnuL1"));
-    hover(*bar, divider);
-    QVERIFY(!drawnMarked(*bar, divider, untouched));
+    for (const QString &name : std::as_const(dividers)) {
+        QAction *divider = window->findChild<QAction *>(name);
+        hover(*bar, divider);
+        QVERIFY(!drawnMarked(*bar, divider, untouched));
+    }
 }
 
 void TestDesktop::menuBarKeyboard_data()

@@ -4,6 +4,7 @@
 #include "dialogs/messageboxes.h"
 #include "files/resultsaving.h"
 #include "menubarstyle.h"
+#include "sizedicon.h"
 #include "twips.h"
 
 #include <QDir>
@@ -27,10 +28,7 @@ Form2::Form2(FileChooser &fileChooser, MessageBoxes &messages, const QString &pa
     setObjectName(QStringLiteral("Form2"));
     setAttribute(Qt::WA_DeleteOnClose);
     setWindowTitle(QStringLiteral("Resultat"));
-    QIcon icon;
-    for (int size : {16, 32, 48})
-        icon.addFile(QStringLiteral(":/icons/result-%1.png").arg(size), QSize(size, size));
-    setWindowIcon(icon);
+    setWindowIcon(sizedIcon(QStringLiteral("result")));
 
     menuBar()->setNativeMenuBar(false);
     new MenuBarStyle(*menuBar());

@@ -1,4 +1,5 @@
 #include "files/temporarypage.h"
+#include "testfiles.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -39,15 +40,6 @@ bool touch(const QString &path)
 {
     QFile file(path);
     return file.open(QIODevice::WriteOnly) && file.write("page") == 4;
-}
-
-// Makes a file an hour old, older than any time after which a lock counts as given up.
-bool age(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadWrite)
-           && file.setFileTime(QDateTime::currentDateTime().addSecs(-3600),
-                               QFileDevice::FileModificationTime);
 }
 
 } // namespace
@@ -146,7 +138,7 @@ void TestTemporaryPage::startRemovesPagesOfEndedOwners()
         QVERIFY(touch(dir.filePath(page)));
     for (const QString &lock : locks) {
         QVERIFY(leaveLock(dir.filePath(lock), owner));
-        QVERIFY(age(dir.filePath(lock)));
+        QVERIFY(makeHourOld(dir.filePath(lock)));
     }
 
     const TemporaryPage page(dir.path(), dir.path());
@@ -164,7 +156,7 @@ void TestTemporaryPage::startKeepsPagesOfHolders()
     for (const QString &path : {first.path(), second.path()}) {
         QVERIFY(touch(path));
         // Held for an hour: still held.
-        QVERIFY(age(path + QStringLiteral(".lock")));
+        QVERIFY(makeHourOld(path + QStringLiteral(".lock")));
     }
 
     const TemporaryPage third(dir.path(), dir.path());

@@ -26,20 +26,9 @@ struct Outcome
     QStringList messages;
 };
 
-QPlainTextEdit *box(MainWindowFixture &app, const QString &name)
-{
-    return app.form->findChild<QPlainTextEdit *>(name);
-}
-
-void usePattern(MainWindowFixture &app)
-{
-    QTest::mouseClick(app.form->findChild<QRadioButton *>(QStringLiteral("Option2(1)")),
-                      Qt::LeftButton);
-}
-
 Outcome outcome(MainWindowFixture &app, const QString &boxName)
 {
-    Outcome seen{box(app, boxName)->toPlainText(), {}};
+    Outcome seen{app.box(boxName)->toPlainText(), {}};
     for (const ScriptedMessageBoxes::Shown &shown : std::as_const(app.messages.shown))
         seen.messages << shown.title + u'|' + shown.text;
     return seen;
@@ -162,8 +151,8 @@ void TestDesktop::loadsLikeLoad()
 
     for (MainWindowFixture *app : {&byDialog, &other}) {
         if (boxName == u"Text4")
-            usePattern(*app);
-        box(*app, boxName)->setPlainText(QStringLiteral("before"));
+            app->usePattern();
+        app->box(boxName)->setPlainText(QStringLiteral("before"));
     }
     byDialog.fileDialog.answers = {{path, -1}};
     if (boxName == u"Text1")
@@ -175,7 +164,7 @@ void TestDesktop::loadsLikeLoad()
 
     if (road == u"drop") {
         std::unique_ptr<QMimeData> data(files({path}));
-        const auto [taken, action] = dragAndDrop(*box(other, boxName), *data);
+        const auto [taken, action] = dragAndDrop(*other.box(boxName), *data);
         QVERIFY(taken);
         // Never Move: the program the file came from would delete it.
         QCOMPARE(action, Qt::CopyAction);
@@ -222,7 +211,7 @@ void TestDesktop::dropsTakenOrLeft()
     const QString one = app.writeFile(QStringLiteral("one.txt"), "from the file");
     const QString two = app.writeFile(QStringLiteral("two.txt"), "other file");
     if (patternOn)
-        usePattern(app);
+        app.usePattern();
     std::unique_ptr<QMimeData> data;
     if (dropped == u"file") {
         data.reset(files({one}));
@@ -237,7 +226,7 @@ void TestDesktop::dropsTakenOrLeft()
         data->setText(QStringLiteral("https://example.org/a"));
     }
 
-    QPlainTextEdit *target = box(app, boxName);
+    QPlainTextEdit *target = app.box(boxName);
     QCOMPARE(dragAndDrop(*target, *data).first, taken);
     QCOMPARE(target->toPlainText(), after);
     QCOMPARE(app.messages.shown.size(), 0);
@@ -263,11 +252,8 @@ void TestDesktop::menuBarShowsHover()
     MainWindowFixture app;
     QMainWindow *window = app.form.get();
     if (result) {
-        box(app, QStringLiteral("Text1"))->setPlainText(QStringLiteral("word"));
-        QTest::mouseClick(app.form->findChild<QPushButton *>(QStringLiteral("Command1")),
-                          Qt::LeftButton);
+        QVERIFY(app.run({QStringLiteral("word")}));
         window = app.form->resultWindow().window();
-        QVERIFY(window);
     }
     QVERIFY(QTest::qWaitForWindowExposed(window));
     QMenuBar *bar = window->menuBar();
@@ -300,7 +286,7 @@ void TestDesktop::menuBarKeyboard()
     app.form->activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(app.form.get()));
     QMenuBar *bar = app.form->menuBar();
-    QWidget *text1 = box(app, QStringLiteral("Text1"));
+    QWidget *text1 = app.box(QStringLiteral("Text1"));
     QCOMPARE(QApplication::focusWidget(), text1);
     const QImage untouched = bar->grab().toImage();
     const auto entry = [&app](const char *name) {

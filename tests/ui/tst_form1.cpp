@@ -2,6 +2,7 @@
 #include "dialogs/filechooser.h"
 #include "guitestmain.h"
 #include "mainwindowfixture.h"
+#include "testfiles.h"
 #include "ui/form1.h"
 #include "ui/form2.h"
 
@@ -29,12 +30,6 @@
 using namespace Quenvar;
 
 namespace {
-
-QByteArray readAll(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
 
 // The text the web view shows.
 QString shownText(QWebEngineView &view)
@@ -388,7 +383,7 @@ void TestForm1::runWritesCliPage()
     }
     clickRun();
     QCOMPARE(m_->form->words(), words);
-    const QByteArray page = readAll(pagePath());
+    const QByteArray page = readBytes(pagePath());
     QVERIFY(page.endsWith("</html>\r\n"));
 
     QProcess cli;
@@ -429,7 +424,7 @@ void TestForm1::twoRunsOneWindow()
     QCOMPARE(resultWindow(), form2.data());
     QCOMPARE(form2->geometry(), placed);
     QCOMPARE(shownText(*form2->webView()), QStringLiteral("second"));
-    QVERIFY(!readAll(pagePath()).contains("first"));
+    QVERIFY(!readBytes(pagePath()).contains("first"));
 }
 
 void TestForm1::closedResultWindowComesBack()
@@ -658,7 +653,7 @@ void TestForm1::comboTakesTextAsTyped()
     QVERIFY(!box->hasFocus());
     clickRun();
     QCOMPARE(box->currentText(), boxText);
-    const QByteArray page = readAll(pagePath());
+    const QByteArray page = readBytes(pagePath());
     QVERIFY2(page.contains(entry + "\r\n"), page.constData());
 }
 
@@ -696,7 +691,7 @@ void TestForm1::longOneLineText()
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_V, Qt::ControlModifier);
     clickRun();
 
-    const QByteArray page = readAll(pagePath());
+    const QByteArray page = readBytes(pagePath());
     const QByteArray bytes = longText.toLatin1();
     if (divider) {
         QCOMPARE(m_->form->words(), (QStringList{"a", "b"}));

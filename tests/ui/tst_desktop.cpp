@@ -98,6 +98,7 @@ private Q_SLOTS:
     void menuBarShowsHover();
     void menuBarKeyboard_data();
     void menuBarKeyboard();
+    void resultMenuBarKeyboard();
 };
 
 void TestDesktop::loadsLikeLoad_data()
@@ -325,6 +326,34 @@ void TestDesktop::menuBarKeyboard()
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
     QCOMPARE(bar->activeAction(), nullptr);
     QCOMPARE(QApplication::focusWidget(), text1);
+}
+
+// The result window's one entry is reached with Alt, as the main window's are.
+void TestDesktop::resultMenuBarKeyboard()
+{
+    MainWindowFixture app;
+    QVERIFY(app.run({QStringLiteral("word")}));
+    QMainWindow *result = app.form->resultWindow().window();
+    result->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(result));
+    QMenuBar *bar = result->menuBar();
+    QAction *save = result->findChild<QAction *>(QStringLiteral("mnuSave"));
+    const QImage untouched = bar->grab().toImage();
+    const auto focused = [result] {
+        return QApplication::focusWidget() ? QApplication::focusWidget() : result;
+    };
+
+    QTest::keyClick(focused(), Qt::Key_Alt);
+    QCOMPARE(bar->activeAction(), save);
+    QVERIFY(drawnMarked(*bar, save, untouched));
+    QTest::keyClick(focused(), Qt::Key_Escape);
+    QCOMPARE(bar->activeAction(), nullptr);
+
+    QTest::keyClick(focused(), Qt::Key_Alt);
+    app.fileDialog.answers = {{std::nullopt, -1}};
+    QTest::keyClick(focused(), Qt::Key_Return);
+    QCOMPARE(app.fileDialog.requests.size(), 1);
+    QCOMPARE(app.fileDialog.requests.front().title, QStringLiteral("Save"));
 }
 
 QUENVAR_GUI_TEST_MAIN(TestDesktop)

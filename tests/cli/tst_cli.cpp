@@ -165,9 +165,7 @@ void TestCli::outputFile()
     const CliRun result = run({"-o", output}, "a");
     QCOMPARE(result.exitCode, 0);
     QCOMPARE(result.out, QByteArray());
-    QFile file(output);
-    QVERIFY(file.open(QIODevice::ReadOnly));
-    QCOMPARE(file.readAll(), PageHeader + "<a href=\"a.html\">a</a>\r\n<br>\r\n" + PageFooter);
+    QCOMPARE(readBytes(output), PageHeader + "<a href=\"a.html\">a</a>\r\n<br>\r\n" + PageFooter);
 }
 
 void TestCli::failedRunKeepsOutputFile()
@@ -176,9 +174,7 @@ void TestCli::failedRunKeepsOutputFile()
     const QString output = writeFile(*m_dir, "page.html", old);
     const CliRun result = run({"--output", output}, "bad \xff byte");
     QCOMPARE(result.exitCode, 1);
-    QFile file(output);
-    QVERIFY(file.open(QIODevice::ReadOnly));
-    QCOMPARE(file.readAll(), old);
+    QCOMPARE(readBytes(output), old);
     QCOMPARE(QDir(m_dir->path()).entryList(QDir::Files), QStringList{"page.html"});
 }
 
@@ -221,9 +217,8 @@ void TestCli::outputInLockedFolder()
     if (existing) {
         QVERIFY2(result.err.isEmpty(), result.err.constData());
         QCOMPARE(result.exitCode, 0);
-        QFile file(output);
-        QVERIFY(file.open(QIODevice::ReadOnly));
-        QCOMPARE(file.readAll(), PageHeader + "<a href=\"a.html\">a</a>\r\n<br>\r\n" + PageFooter);
+        QCOMPARE(readBytes(output),
+                 PageHeader + "<a href=\"a.html\">a</a>\r\n<br>\r\n" + PageFooter);
         QCOMPARE(QDir(locked).entryList(QDir::AllEntries | QDir::NoDotAndDotDot),
                  QStringList{"page.html"});
     } else {
@@ -298,9 +293,7 @@ void TestCli::errors()
     writeFile(*m_dir, "tst_file", "unharmed");
     const CliRun result = run(arguments, input, standardOutput);
     QCOMPARE(result.exitCode, exitCode);
-    QFile untouched(m_dir->filePath("tst_file"));
-    QVERIFY(untouched.open(QIODevice::ReadOnly));
-    QCOMPARE(untouched.readAll(), QByteArray("unharmed"));
+    QCOMPARE(readBytes(m_dir->filePath("tst_file")), QByteArray("unharmed"));
     QCOMPARE(result.out, QByteArray());
     QVERIFY2(QString::fromUtf8(result.err).contains(message), result.err.constData());
     if (exitCode == 2)
@@ -344,9 +337,7 @@ void TestCli::largeInput()
     const QString output = m_dir->filePath("page.html");
     const CliRun result = run({"-o", output, writeFile(*m_dir, "words.txt", input)});
     QCOMPARE(result.exitCode, 0);
-    QFile file(output);
-    QVERIFY(file.open(QIODevice::ReadOnly));
-    const QByteArray page = file.readAll();
+    const QByteArray page = readBytes(output);
     QCOMPARE(page.count("<br>\r\n"), entries);
     QVERIFY(page.startsWith(PageHeader));
     const QByteArray end = lastEntry + "\r\n<br>\r\n" + PageFooter;

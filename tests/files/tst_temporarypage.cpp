@@ -31,15 +31,7 @@ bool leaveLock(const QString &path, const QByteArray &programName)
         return false;
     if (!programName.isEmpty())
         lines[1] = programName;
-    content = lines.join('\n');
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly) && file.write(content) == content.size();
-}
-
-bool touch(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly) && file.write("page") == 4;
+    return writeBytes(path, lines.join('\n'));
 }
 
 } // namespace
@@ -75,9 +67,7 @@ void TestTemporaryPage::folder()
 
     QTemporaryDir dir;
     QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("program")));
-    QFile file(dir.filePath(QStringLiteral("file")));
-    QVERIFY(file.open(QIODevice::WriteOnly));
-    file.close();
+    QVERIFY(writeBytes(dir.filePath(QStringLiteral("file")), {}));
     const QString program = dir.filePath(programFolder);
     const QString user = dir.filePath(QStringLiteral("user/cache"));
 
@@ -135,7 +125,7 @@ void TestTemporaryPage::startRemovesPagesOfEndedOwners()
 
     QTemporaryDir dir;
     for (const QString &page : pages + staying)
-        QVERIFY(touch(dir.filePath(page)));
+        QVERIFY(writeBytes(dir.filePath(page), "page"));
     for (const QString &lock : locks) {
         QVERIFY(leaveLock(dir.filePath(lock), owner));
         QVERIFY(makeHourOld(dir.filePath(lock)));
@@ -154,7 +144,7 @@ void TestTemporaryPage::startKeepsPagesOfHolders()
     const TemporaryPage first(dir.path(), dir.path());
     const TemporaryPage second(dir.path(), dir.path());
     for (const QString &path : {first.path(), second.path()}) {
-        QVERIFY(touch(path));
+        QVERIFY(writeBytes(path, "page"));
         // Held for an hour: still held.
         QVERIFY(makeHourOld(path + QStringLiteral(".lock")));
     }

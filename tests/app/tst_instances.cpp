@@ -1,6 +1,5 @@
 #include "testfiles.h"
 
-#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QProcess>

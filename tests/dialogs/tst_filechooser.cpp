@@ -3,7 +3,6 @@
 #include "ui/form2.h"
 
 #include <QPlainTextEdit>
-#include <QTemporaryDir>
 
 #include <memory>
 

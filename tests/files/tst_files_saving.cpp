@@ -6,7 +6,6 @@
 
 #include <QFileInfo>
 #include <QScopeGuard>
-#include <QTemporaryDir>
 
 #ifdef Q_OS_UNIX
 #include <unistd.h>

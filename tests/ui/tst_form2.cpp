@@ -6,7 +6,6 @@
 
 #include <QComboBox>
 #include <QEventLoop>
-#include <QFile>
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QPushButton>

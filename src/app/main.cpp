@@ -4,9 +4,9 @@
 #include "dialogs/qtmessageboxes.h"
 #include "modul1.h"
 #include "ui/form1.h"
+#include "ui/sizedicon.h"
 
 #include <QApplication>
-#include <QIcon>
 
 int main(int argc, char *argv[])
 {
@@ -21,10 +21,7 @@ int main(int argc, char *argv[])
     const Quenvar::CommandLine commandLine(QCoreApplication::arguments());
     if (const std::optional<int> exitCode = commandLine.answer())
         return *exitCode;
-    QIcon icon;
-    for (int size : {16, 32, 48})
-        icon.addFile(QStringLiteral(":/icons/quenvar-%1.png").arg(size), QSize(size, size));
-    QApplication::setWindowIcon(icon);
+    QApplication::setWindowIcon(Quenvar::sizedIcon(QStringLiteral("quenvar")));
 
     Quenvar::Modul1 modul1;
     Quenvar::QtFileDialog fileDialog;

@@ -5,6 +5,7 @@
 #include "dialogs/messageboxes.h"
 #include "files/temporarypage.h"
 #include "files/textloading.h"
+#include "fixedcontrols.h"
 #include "form3.h"
 #include "menubarstyle.h"
 #include "textboxtext.h"
@@ -33,28 +34,6 @@
 namespace Quenvar {
 
 namespace {
-
-template<typename Widget>
-Widget *makeControl(QWidget *parent, const QString &name, QRect geometry)
-{
-    auto *widget = new Widget(parent);
-    widget->setObjectName(name);
-    widget->setGeometry(geometry);
-    return widget;
-}
-
-template<typename Widget>
-Widget *makeControl(QWidget *parent, const QString &name, const QString &caption, QRect geometry)
-{
-    auto *widget = makeControl<Widget>(parent, name, geometry);
-    widget->setText(caption);
-    return widget;
-}
-
-QString indexed(const char *name, int index)
-{
-    return QStringLiteral("%1(%2)").arg(QLatin1StringView(name)).arg(index);
-}
 
 QPushButton *makeButton(QWidget *parent, const QString &name, const QString &caption,
                         QRect geometry)
@@ -100,50 +79,6 @@ QComboBox *makeCombo(QWidget *parent, const QString &name,
     return combo;
 }
 
-// The free room to the right of a control: up to the next control on its line, or its frame.
-int roomToTheRight(const QWidget &widget)
-{
-    int right = widget.parentWidget()->width() - 2;
-    const QRect band(0, widget.y(), widget.parentWidget()->width(), widget.height());
-    for (const QObject *object : widget.parentWidget()->children()) {
-        const auto *sibling = qobject_cast<const QWidget *>(object);
-        if (sibling && sibling != &widget && sibling->x() > widget.x()
-            && sibling->geometry().intersects(band)) {
-            right = qMin(right, sibling->x() - 2);
-        }
-    }
-    return right - widget.x();
-}
-
-bool isCaption(const QWidget *widget)
-{
-    return qobject_cast<const QLabel *>(widget) || qobject_cast<const QRadioButton *>(widget)
-           || qobject_cast<const QCheckBox *>(widget);
-}
-
-bool captionsFit(const QList<QWidget *> &captions)
-{
-    return std::all_of(captions.cbegin(), captions.cend(), [](const QWidget *caption) {
-        return caption->sizeHint().width() <= roomToTheRight(*caption);
-    });
-}
-
-// Below this the letters are too small to read.
-constexpr qreal MinCaptionPointSize = 6.5;
-
-// The largest size, from the font's own down, at which every caption fits in this face; 0 if
-// none does.
-qreal largestFittingSize(QWidget &window, const QList<QWidget *> &captions, QFont font)
-{
-    for (qreal size = font.pointSizeF(); size >= MinCaptionPointSize; size -= 0.25) {
-        font.setPointSizeF(size);
-        window.setFont(font);
-        if (captionsFit(captions))
-            return size;
-    }
-    return 0;
-}
-
 int checkedIndex(const QRadioButton *const *buttons, int count)
 {
     for (int i = 0; i < count; ++i) {
@@ -168,13 +103,10 @@ Form1::Form1(FileChooser &fileChooser, MessageBoxes &messages, const QString &pa
     setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint
                    | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint
                    | Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint);
-    // The layout is measured for a dialog font of 8 points; the family stays the platform's own.
-    QFont dialogFont = font();
-    dialogFont.setPointSize(8);
-    setFont(dialogFont);
+    setFont(dialogFont(font()));
     createMenu();
     createControls();
-    fitCaptions();
+    fitCaptions(*this, *centralWidget());
     setTabOrder();
     nameForAccessibility();
     setFixedSize(twips(7830), twips(5190) + menuBar()->sizeHint().height());
@@ -214,25 +146,25 @@ void Form1::createControls()
     // Its size before the window is laid out, so that the captions can measure their room.
     client->resize(twips(7830), twips(5190));
 
-    Label1[1] = makeControl<QLabel>(client, indexed("Label1", 1), QStringLiteral("Path:"),
+    Label1[1] = makeControl<QLabel>(client, indexedName("Label1", 1), QStringLiteral("Path:"),
                                     twipsRect(120, 120, 375, 255));
     Text3 = makeControl<QLineEdit>(client, QStringLiteral("Text3"), twipsRect(600, 120, 1815, 285));
     unlimitLength(*Text3);
-    Label1[2] = makeControl<QLabel>(client, indexed("Label1", 2), QStringLiteral("File type:"),
+    Label1[2] = makeControl<QLabel>(client, indexedName("Label1", 2), QStringLiteral("File type:"),
                                     twipsRect(2520, 120, 735, 255));
     Combo1 = makeCombo(client, QStringLiteral("Combo1"),
                        {"htm", "html", "shtml", "dhtml", "gif", "jpeg", "jpg", "mid", "midi", "rim",
                         "mp3", "zip", "rar", "exe"},
                        twipsRect(3240, 120, 975, 315));
     Combo1->setCurrentIndex(Combo1->findText(QStringLiteral("html")));
-    Label1[3] = makeControl<QLabel>(client, indexed("Label1", 3), QStringLiteral("Target:"),
+    Label1[3] = makeControl<QLabel>(client, indexedName("Label1", 3), QStringLiteral("Target:"),
                                     twipsRect(4320, 120, 615, 255));
     Combo2 = makeCombo(client, QStringLiteral("Combo2"), {"_blank", "_parent", "_self", "_top"},
                        twipsRect(4920, 120, 975, 315));
     Combo2->setCurrentIndex(-1);
     Combo2->clearEditText();
 
-    Label1[0] = makeControl<QLabel>(client, indexed("Label1", 0), QStringLiteral("Text:"),
+    Label1[0] = makeControl<QLabel>(client, indexedName("Label1", 0), QStringLiteral("Text:"),
                                     twipsRect(120, 480, 615, 255));
     Text1 = makeTextBox(client, QStringLiteral("Text1"), twipsRect(120, 720, 5655, 1215),
                         Qt::ScrollBarAlwaysOn);
@@ -248,14 +180,14 @@ void Form1::createControls()
                   {1, "Pattern", twipsRect(120, 3360, 5655, 1695)}};
     for (const auto &frame : frames) {
         Frame1[frame.index] =
-            makeControl<QGroupBox>(client, indexed("Frame1", frame.index), frame.geometry);
+            makeControl<QGroupBox>(client, indexedName("Frame1", frame.index), frame.geometry);
         Frame1[frame.index]->setTitle(QLatin1StringView(frame.title));
     }
 
-    chFilter[0] = makeControl<QCheckBox>(client, indexed("chFilter", 0),
+    chFilter[0] = makeControl<QCheckBox>(client, indexedName("chFilter", 0),
                                          QStringLiteral("To ignore \\/:*?\"<>|"),
                                          twipsRect(5880, 3480, 1695, 255));
-    chFilter[1] = makeControl<QCheckBox>(client, indexed("chFilter", 1),
+    chFilter[1] = makeControl<QCheckBox>(client, indexedName("chFilter", 1),
                                          QStringLiteral("To ignore empty lines"),
                                          twipsRect(5880, 3840, 1815, 255));
     chFilter[0]->setChecked(true);
@@ -265,13 +197,15 @@ void Form1::createControls()
     connect(Command1, &QPushButton::clicked, this, &Form1::run);
 
     QGroupBox *divider = Frame1[0];
-    opDivider[0] = makeControl<QRadioButton>(
-        divider, indexed("opDivider", 0), QStringLiteral("Enter"), twipsRect(120, 360, 735, 255));
-    opDivider[1] = makeControl<QRadioButton>(
-        divider, indexed("opDivider", 1), QStringLiteral("Space"), twipsRect(960, 360, 855, 255));
+    opDivider[0] =
+        makeControl<QRadioButton>(divider, indexedName("opDivider", 0), QStringLiteral("Enter"),
+                                  twipsRect(120, 360, 735, 255));
+    opDivider[1] =
+        makeControl<QRadioButton>(divider, indexedName("opDivider", 1), QStringLiteral("Space"),
+                                  twipsRect(960, 360, 855, 255));
     opDivider[2] =
-        makeControl<QRadioButton>(divider, indexed("opDivider", 2), QStringLiteral("Another..."),
-                                  twipsRect(1920, 360, 1095, 255));
+        makeControl<QRadioButton>(divider, indexedName("opDivider", 2),
+                                  QStringLiteral("Another..."), twipsRect(1920, 360, 1095, 255));
     Text2 =
         makeControl<QLineEdit>(divider, QStringLiteral("Text2"), twipsRect(120, 720, 5415, 315));
     unlimitLength(*Text2);
@@ -280,10 +214,10 @@ void Form1::createControls()
     connect(opDivider[2], &QRadioButton::toggled, Text2, &QWidget::setEnabled);
 
     QGroupBox *pattern = Frame1[1];
-    Option2[0] = makeControl<QRadioButton>(pattern, indexed("Option2", 0), QStringLiteral("False"),
-                                           twipsRect(120, 360, 735, 255));
-    Option2[1] = makeControl<QRadioButton>(pattern, indexed("Option2", 1), QStringLiteral("True"),
-                                           twipsRect(960, 360, 735, 255));
+    Option2[0] = makeControl<QRadioButton>(pattern, indexedName("Option2", 0),
+                                           QStringLiteral("False"), twipsRect(120, 360, 735, 255));
+    Option2[1] = makeControl<QRadioButton>(pattern, indexedName("Option2", 1),
+                                           QStringLiteral("True"), twipsRect(960, 360, 735, 255));
     Command2 = makeButton(pattern, QStringLiteral("Command2"), QStringLiteral("Change"),
                           twipsRect(4560, 360, 855, 255));
     Text4 = makeTextBox(pattern, QStringLiteral("Text4"), twipsRect(120, 720, 5415, 795),
@@ -305,10 +239,10 @@ void Form1::createControls()
                                    twipsRect(120, 840, 1335, 255)};
     for (int i = 0; i < 3; ++i) {
         opLinkReg[i] =
-            makeControl<QRadioButton>(Frame1[2], indexed("opLinkReg", i),
+            makeControl<QRadioButton>(Frame1[2], indexedName("opLinkReg", i),
                                       QLatin1StringView(caseCaptions[i]), caseGeometry[i]);
         opWordReg[i] =
-            makeControl<QRadioButton>(Frame1[3], indexed("opWordReg", i),
+            makeControl<QRadioButton>(Frame1[3], indexedName("opWordReg", i),
                                       QLatin1StringView(caseCaptions[i]), caseGeometry[i]);
     }
     opLinkReg[0]->setChecked(true);
@@ -323,42 +257,6 @@ void Form1::createControls()
         };
         follow(button->isChecked());
         connect(button, &QRadioButton::toggled, button, follow);
-    }
-}
-
-void Form1::fitCaptions()
-{
-    // Captions were measured for a font whose letters may be narrower than this platform's. The
-    // whole window takes one font in which every caption fits its place, so that no caption is
-    // written smaller than the others: the platform's face if it fits at some size, or a face of
-    // the width the layout was measured for if that fits at a larger one.
-    QList<QWidget *> captions;
-    for (QWidget *widget : centralWidget()->findChildren<QWidget *>()) {
-        if (isCaption(widget))
-            captions << widget;
-    }
-    const QFont dialogFont = font();
-    QFont chosen = dialogFont;
-    chosen.setPointSizeF(MinCaptionPointSize);
-    qreal chosenSize = 0;
-    for (const QString &family :
-         {QString(), QStringLiteral("Arial"), QStringLiteral("Helvetica")}) {
-        QFont candidate = dialogFont;
-        if (!family.isEmpty())
-            candidate.setFamilies({family});
-        const qreal size = largestFittingSize(*this, captions, candidate);
-        if (size > chosenSize) {
-            chosenSize = size;
-            chosen = candidate;
-            chosen.setPointSizeF(size);
-        }
-    }
-    setFont(chosen);
-    // A caption may take the free room to its right when it needs more than it was given.
-    for (QWidget *caption : std::as_const(captions)) {
-        const int wanted = qMin(caption->sizeHint().width(), roomToTheRight(*caption));
-        if (wanted > caption->width())
-            caption->resize(wanted, caption->height());
     }
 }
 

@@ -52,7 +52,6 @@ protected:
 private:
     void createMenu();
     void createControls();
-    void fitCaptions();
     void setTabOrder();
     void nameForAccessibility();
 

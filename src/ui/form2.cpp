@@ -3,6 +3,8 @@
 #include "dialogs/filechooser.h"
 #include "dialogs/messageboxes.h"
 #include "files/resultsaving.h"
+#include "menubarstyle.h"
+#include "sizedicon.h"
 #include "twips.h"
 #include "windowplacement.h"
 
@@ -28,12 +30,10 @@ Form2::Form2(FileChooser &fileChooser, MessageBoxes &messages, const QString &pa
     setObjectName(QStringLiteral("Form2"));
     setAttribute(Qt::WA_DeleteOnClose);
     setWindowTitle(QStringLiteral("Resultat"));
-    QIcon icon;
-    for (int size : {16, 32, 48})
-        icon.addFile(QStringLiteral(":/icons/result-%1.png").arg(size), QSize(size, size));
-    setWindowIcon(icon);
+    setWindowIcon(sizedIcon(QStringLiteral("result")));
 
     menuBar()->setNativeMenuBar(false);
+    new MenuBarStyle(*menuBar());
     mnuSave = menuBar()->addAction(QStringLiteral("Save"));
     mnuSave->setObjectName(QStringLiteral("mnuSave"));
     connect(mnuSave, &QAction::triggered, this, &Form2::save);

@@ -1,5 +1,6 @@
 #include "form3.h"
 
+#include "fixedcontrols.h"
 #include "makerinfo.h"
 #include "twips.h"
 #include "windowplacement.h"
@@ -34,11 +35,8 @@ Form3::Form3(QWidget *disabledWindow)
     setWindowTitle(QStringLiteral("About..."));
     setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint
                    | Qt::MSWindowsFixedSizeDialogHint);
-    // The lines and the button are written as the main window's captions; the layout is measured
-    // for a dialog font of 8 points.
-    QFont dialogFont = font();
-    dialogFont.setPointSize(8);
-    setFont(disabledWindow ? disabledWindow->font() : dialogFont);
+    // The lines and the button are written as the main window's captions.
+    setFont(disabledWindow ? disabledWindow->font() : dialogFont(font()));
     QPalette background = palette();
     background.setColor(QPalette::Window, QColor(192, 192, 192));
     setPalette(background);
@@ -62,14 +60,12 @@ Form3::Form3(QWidget *disabledWindow)
         {QUENVAR_WEB_ADDRESS, {3120, 1560}, QColor(0, 0, 255), sansSerif(8.25, false, true)},
     };
     for (int i = 0; i < 7; ++i) {
-        QLabel *label = new QLabel(QString::fromUtf8(looks[i].text), this);
-        label->setObjectName(QStringLiteral("Label1(%1)").arg(i));
-        label->setFont(looks[i].font);
+        QLabel *label = makeControl<QLabel>(
+            this, indexedName("Label1", i), QString::fromUtf8(looks[i].text), looks[i].font,
+            QPoint(twips(looks[i].topLeft.x()), twips(looks[i].topLeft.y())));
         QPalette text = label->palette();
         text.setColor(QPalette::WindowText, looks[i].colour);
         label->setPalette(text);
-        label->move(twips(looks[i].topLeft.x()), twips(looks[i].topLeft.y()));
-        label->adjustSize();
         Label1[i] = label;
     }
     // The name reads as one word in two colours in any font: the second part starts where the

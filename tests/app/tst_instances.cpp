@@ -1,4 +1,5 @@
-#include <QDateTime>
+#include "testfiles.h"
+
 #include <QDir>
 #include <QFile>
 #include <QProcess>
@@ -104,24 +105,9 @@ private:
     bool m_started = false;
 };
 
-QByteArray readAll(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
 QString lockOf(const QString &page)
 {
     return page + QStringLiteral(".lock");
-}
-
-// Makes a file an hour old, older than any time after which a lock counts as given up.
-bool age(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadWrite)
-           && file.setFileTime(QDateTime::currentDateTime().addSecs(-3600),
-                               QFileDevice::FileModificationTime);
 }
 
 } // namespace
@@ -163,7 +149,7 @@ void TestInstances::secondInstanceUsesPageOfItsOwn()
     Instance first(m_program);
     QVERIFY(first.started());
     QCOMPARE(first.run("alpha"), firstPage());
-    QVERIFY(readAll(firstPage()).contains("alpha.html"));
+    QVERIFY(readBytes(firstPage()).contains("alpha.html"));
 
     Instance second(m_program);
     QVERIFY(second.started());
@@ -171,12 +157,12 @@ void TestInstances::secondInstanceUsesPageOfItsOwn()
     QVERIFY(!secondPage.isEmpty());
     QVERIFY(secondPage != firstPage());
     QCOMPARE(QFileInfo(secondPage).absolutePath(), m_dir->path());
-    QVERIFY(readAll(secondPage).contains("beta.html"));
-    QVERIFY(readAll(firstPage()).contains("alpha.html"));
+    QVERIFY(readBytes(secondPage).contains("beta.html"));
+    QVERIFY(readBytes(firstPage()).contains("alpha.html"));
 
     QVERIFY(second.exit());
     QVERIFY(!QFile::exists(secondPage));
-    QVERIFY(readAll(firstPage()).contains("alpha.html"));
+    QVERIFY(readBytes(firstPage()).contains("alpha.html"));
 
     QVERIFY(first.exit());
     QVERIFY(!QFile::exists(firstPage()));
@@ -191,13 +177,13 @@ void TestInstances::firstEndingKeepsSecondPage()
     const QString secondPage = second.run("beta");
     QVERIFY(first.exit());
     QVERIFY(!QFile::exists(firstPage()));
-    QVERIFY(readAll(secondPage).contains("beta.html"));
+    QVERIFY(readBytes(secondPage).contains("beta.html"));
 
     // The first page's name is free again for the next instance.
     Instance third(m_program);
     QVERIFY(third.started());
     QCOMPARE(third.run("gamma"), firstPage());
-    QVERIFY(readAll(secondPage).contains("beta.html"));
+    QVERIFY(readBytes(secondPage).contains("beta.html"));
 }
 
 void TestInstances::crashedInstanceFreesThePage()
@@ -210,7 +196,7 @@ void TestInstances::crashedInstanceFreesThePage()
     Instance next(m_program);
     QVERIFY(next.started());
     QCOMPARE(next.run("beta"), firstPage());
-    QVERIFY(readAll(firstPage()).contains("beta.html"));
+    QVERIFY(readBytes(firstPage()).contains("beta.html"));
 }
 
 void TestInstances::endSignalDeletesPage_data()
@@ -251,7 +237,7 @@ void TestInstances::endSignalDeletesPage()
     QVERIFY(!QFile::exists(page));
     QVERIFY(!QFile::exists(lockOf(page)));
     if (second)
-        QVERIFY(readAll(firstPage).contains("alpha.html"));
+        QVERIFY(readBytes(firstPage).contains("alpha.html"));
 }
 
 void TestInstances::sessionEndDeletesPage()
@@ -281,7 +267,7 @@ void TestInstances::killedInstancesPagesRemovedByNextStart()
     QVERIFY(QFile::exists(firstPage()));
     QVERIFY(QFile::exists(secondPage));
     // However long ago they died.
-    QVERIFY(age(lockOf(firstPage())));
+    QVERIFY(makeHourOld(lockOf(firstPage())));
 
     Instance next(m_program);
     QVERIFY(next.started());
@@ -302,18 +288,18 @@ void TestInstances::runningInstancesPagesSurviveStart()
     QCOMPARE(first.run("alpha"), firstPage());
     const QString secondPage = second.run("beta");
     // Locks held for a long time still belong to running instances.
-    QVERIFY(age(lockOf(firstPage())));
-    QVERIFY(age(lockOf(secondPage)));
+    QVERIFY(makeHourOld(lockOf(firstPage())));
+    QVERIFY(makeHourOld(lockOf(secondPage)));
 
     Instance third(m_program);
     QVERIFY(third.started());
     const QString thirdPage = third.run("gamma");
     QVERIFY(thirdPage != firstPage() && thirdPage != secondPage);
-    QVERIFY(readAll(firstPage()).contains("alpha.html"));
-    QVERIFY(readAll(secondPage).contains("beta.html"));
+    QVERIFY(readBytes(firstPage()).contains("alpha.html"));
+    QVERIFY(readBytes(secondPage).contains("beta.html"));
     QVERIFY(QFile::exists(lockOf(firstPage())));
     QVERIFY(QFile::exists(lockOf(secondPage)));
-    QVERIFY(readAll(thirdPage).contains("gamma.html"));
+    QVERIFY(readBytes(thirdPage).contains("gamma.html"));
 }
 
 void TestInstances::simultaneousStartsKeepEachOthersPages()
@@ -334,7 +320,7 @@ void TestInstances::simultaneousStartsKeepEachOthersPages()
         QVERIFY(instance.started());
         const QByteArray word = "word" + QByteArray::number(i++);
         const QString page = instance.run(word);
-        QVERIFY(readAll(page).contains(word + ".html"));
+        QVERIFY(readBytes(page).contains(word + ".html"));
         pages.insert(page);
     }
     QCOMPARE(pages.size(), 4);

@@ -4,6 +4,7 @@
 #include <QTest>
 
 #include "pageframe.h"
+#include "testfiles.h"
 #include "unprivilegeduser.h"
 
 #include <QScopeGuard>
@@ -44,7 +45,6 @@ private:
     // output goes to instead of being read.
     CliRun run(const QStringList &arguments, const QByteArray &input = QByteArray(),
                const QString &standardOutput = QString());
-    QString writeFile(const QString &name, const QByteArray &bytes);
 
     QString m_cli;
     std::unique_ptr<QTemporaryDir> m_dir;
@@ -80,15 +80,6 @@ CliRun TestCli::run(const QStringList &arguments, const QByteArray &input,
     result.out = process.readAllStandardOutput();
     result.err = process.readAllStandardError();
     return result;
-}
-
-QString TestCli::writeFile(const QString &name, const QByteArray &bytes)
-{
-    const QString path = m_dir->filePath(name);
-    QFile file(path);
-    if (file.open(QIODevice::WriteOnly))
-        file.write(bytes);
-    return path;
 }
 
 void TestCli::page_data()
@@ -157,9 +148,10 @@ void TestCli::page()
 
 void TestCli::readsFileAndPatternFile()
 {
-    const QString text = writeFile("words.txt", "\xEF\xBB\xBF"
-                                                "груша\n");
-    const QString pattern = writeFile("pattern.html", "<p>\n*href*</p>");
+    const QString text = writeFile(*m_dir, "words.txt",
+                                   "\xEF\xBB\xBF"
+                                   "груша\n");
+    const QString pattern = writeFile(*m_dir, "pattern.html", "<p>\n*href*</p>");
     const CliRun result = run({"--pattern-file", pattern, text});
     QCOMPARE(result.exitCode, 0);
     QCOMPARE(result.out, "\xEF\xBB\xBF" + PageHeader
@@ -169,24 +161,20 @@ void TestCli::readsFileAndPatternFile()
 void TestCli::outputFile()
 {
     const QString output = m_dir->filePath("page.html");
-    writeFile("page.html", "an older, longer page that must be replaced whole");
+    writeFile(*m_dir, "page.html", "an older, longer page that must be replaced whole");
     const CliRun result = run({"-o", output}, "a");
     QCOMPARE(result.exitCode, 0);
     QCOMPARE(result.out, QByteArray());
-    QFile file(output);
-    QVERIFY(file.open(QIODevice::ReadOnly));
-    QCOMPARE(file.readAll(), PageHeader + "<a href=\"a.html\">a</a>\r\n<br>\r\n" + PageFooter);
+    QCOMPARE(readBytes(output), PageHeader + "<a href=\"a.html\">a</a>\r\n<br>\r\n" + PageFooter);
 }
 
 void TestCli::failedRunKeepsOutputFile()
 {
     const QByteArray old = "keep me";
-    const QString output = writeFile("page.html", old);
+    const QString output = writeFile(*m_dir, "page.html", old);
     const CliRun result = run({"--output", output}, "bad \xff byte");
     QCOMPARE(result.exitCode, 1);
-    QFile file(output);
-    QVERIFY(file.open(QIODevice::ReadOnly));
-    QCOMPARE(file.readAll(), old);
+    QCOMPARE(readBytes(output), old);
     QCOMPARE(QDir(m_dir->path()).entryList(QDir::Files), QStringList{"page.html"});
 }
 
@@ -208,13 +196,13 @@ void TestCli::outputInLockedFolder()
         QSKIP(qPrintable(user.whyUnavailable()));
     const QDir dir(m_dir->path());
     QVERIFY(Quenvar::UnprivilegedUser::letIn(dir.path()));
-    const QString input = writeFile("words.txt", "a");
+    const QString input = writeFile(*m_dir, "words.txt", "a");
     QVERIFY(QFile::setPermissions(input, QFile::permissions(input) | QFile::ReadOther));
     QVERIFY(dir.mkdir("locked"));
     const QString locked = dir.filePath("locked");
     const QString output = dir.filePath("locked/page.html");
     if (existing) {
-        writeFile("locked/page.html", "old page");
+        writeFile(*m_dir, "locked/page.html", "old page");
         QVERIFY(QFile::setPermissions(output, QFile::ReadOwner | QFile::WriteOwner
                                                   | QFile::ReadGroup | QFile::WriteGroup
                                                   | QFile::ReadOther | QFile::WriteOther));
@@ -229,9 +217,8 @@ void TestCli::outputInLockedFolder()
     if (existing) {
         QVERIFY2(result.err.isEmpty(), result.err.constData());
         QCOMPARE(result.exitCode, 0);
-        QFile file(output);
-        QVERIFY(file.open(QIODevice::ReadOnly));
-        QCOMPARE(file.readAll(), PageHeader + "<a href=\"a.html\">a</a>\r\n<br>\r\n" + PageFooter);
+        QCOMPARE(readBytes(output),
+                 PageHeader + "<a href=\"a.html\">a</a>\r\n<br>\r\n" + PageFooter);
         QCOMPARE(QDir(locked).entryList(QDir::AllEntries | QDir::NoDotAndDotDot),
                  QStringList{"page.html"});
     } else {
@@ -303,12 +290,10 @@ void TestCli::errors()
 
     if (!standardOutput.isEmpty() && !QFile::exists(standardOutput))
         QSKIP("This system has no /dev/full");
-    writeFile("tst_file", "unharmed");
+    writeFile(*m_dir, "tst_file", "unharmed");
     const CliRun result = run(arguments, input, standardOutput);
     QCOMPARE(result.exitCode, exitCode);
-    QFile untouched(m_dir->filePath("tst_file"));
-    QVERIFY(untouched.open(QIODevice::ReadOnly));
-    QCOMPARE(untouched.readAll(), QByteArray("unharmed"));
+    QCOMPARE(readBytes(m_dir->filePath("tst_file")), QByteArray("unharmed"));
     QCOMPARE(result.out, QByteArray());
     QVERIFY2(QString::fromUtf8(result.err).contains(message), result.err.constData());
     if (exitCode == 2)
@@ -350,11 +335,9 @@ void TestCli::largeInput()
     QFETCH(QByteArray, lastEntry);
 
     const QString output = m_dir->filePath("page.html");
-    const CliRun result = run({"-o", output, writeFile("words.txt", input)});
+    const CliRun result = run({"-o", output, writeFile(*m_dir, "words.txt", input)});
     QCOMPARE(result.exitCode, 0);
-    QFile file(output);
-    QVERIFY(file.open(QIODevice::ReadOnly));
-    const QByteArray page = file.readAll();
+    const QByteArray page = readBytes(output);
     QCOMPARE(page.count("<br>\r\n"), entries);
     QVERIFY(page.startsWith(PageHeader));
     const QByteArray end = lastEntry + "\r\n<br>\r\n" + PageFooter;

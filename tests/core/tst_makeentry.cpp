@@ -1,4 +1,5 @@
 #include "core/makeentry.h"
+#include "fruitsettings.h"
 
 #include <QRandomGenerator>
 #include <QTest>
@@ -9,13 +10,6 @@ Q_DECLARE_METATYPE(Quenvar::CaseChoice)
 using namespace Quenvar;
 
 namespace {
-
-PageSettings fruitSettings()
-{
-    PageSettings settings;
-    settings.LinkPath = QStringLiteral("fruit/");
-    return settings;
-}
 
 // The nine characters that the filter removes.
 const QString StrippedChars = QStringLiteral("\\/<>?*:|\"");

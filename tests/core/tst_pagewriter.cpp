@@ -1,6 +1,8 @@
 #include "core/makepage.h"
 #include "core/pageviewer.h"
 #include "core/pagewriter.h"
+#include "fruitsettings.h"
+#include "testfiles.h"
 
 #include <QBuffer>
 #include <QFile>
@@ -28,19 +30,6 @@ public:
     void show() override { calls << QStringLiteral("show"); }
     QStringList calls;
 };
-
-QByteArray readAll(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
-}
-
-PageSettings fruitSettings()
-{
-    PageSettings settings;
-    settings.LinkPath = QStringLiteral("fruit/");
-    return settings;
-}
 
 } // namespace
 
@@ -138,7 +127,7 @@ void TestPageWriter::page()
     RecordingViewer viewer;
     const WriteResult result = MakePage(words, settings, path, viewer);
     QVERIFY2(result.ok(), qPrintable(result.error));
-    QCOMPARE(readAll(path), bytes);
+    QCOMPARE(readBytes(path), bytes);
 }
 
 void TestPageWriter::handsOffAfterWriting()
@@ -156,7 +145,7 @@ void TestPageWriter::secondPageReplacesFirst()
     RecordingViewer viewer;
     QVERIFY(MakePage({"first", "second", "third"}, PageSettings(), path, viewer).ok());
     QVERIFY(MakePage({"b"}, PageSettings(), path, viewer).ok());
-    QCOMPARE(readAll(path), PageHeader + "<a href=\"b.html\">b</a>\r\n<br>\r\n" + PageFooter);
+    QCOMPARE(readBytes(path), PageHeader + "<a href=\"b.html\">b</a>\r\n<br>\r\n" + PageFooter);
 }
 
 void TestPageWriter::unwritablePath_data()

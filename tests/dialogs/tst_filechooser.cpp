@@ -1,7 +1,8 @@
-#include "formfixture.h"
 #include "guitestmain.h"
+#include "mainwindowfixture.h"
+#include "ui/form2.h"
 
-#include <QTemporaryDir>
+#include <QPlainTextEdit>
 
 #include <memory>
 
@@ -62,8 +63,7 @@ private:
     QWidget *ownerOf(Command command) const;
 
     QString m_startFolder;
-    std::unique_ptr<QTemporaryDir> m_dir;
-    std::unique_ptr<FormFixture> m_app;
+    std::unique_ptr<MainWindowFixture> m_app;
     QString m_textFile;
 };
 
@@ -79,19 +79,17 @@ void TestFileChooser::cleanupTestCase()
 
 void TestFileChooser::init()
 {
-    m_dir = std::make_unique<QTemporaryDir>();
-    QVERIFY(m_dir->isValid());
-    QVERIFY(QDir::setCurrent(m_dir->path()));
-    m_textFile = m_dir->filePath(QStringLiteral("words.txt"));
+    m_app = std::make_unique<MainWindowFixture>();
+    QVERIFY(m_app->dir.isValid());
+    QVERIFY(QDir::setCurrent(m_app->dir.path()));
+    m_textFile = m_app->dir.filePath(QStringLiteral("words.txt"));
     QVERIFY(writeBytes(m_textFile, "loaded"));
-    m_app = std::make_unique<FormFixture>(m_dir->filePath(QStringLiteral("temp.html")));
 }
 
 void TestFileChooser::cleanup()
 {
-    m_app.reset();
     QDir::setCurrent(m_startFolder);
-    m_dir.reset();
+    m_app.reset();
 }
 
 void TestFileChooser::issue(Command command)
@@ -104,7 +102,7 @@ void TestFileChooser::issue(Command command)
         QVERIFY(m_app->change());
         return;
     case Command::Save:
-        if (!m_app->form.resultWindow().window())
+        if (!m_app->form->resultWindow().window())
             QVERIFY(m_app->run({QStringLiteral("word")}));
         QVERIFY(m_app->save());
         return;
@@ -114,8 +112,8 @@ void TestFileChooser::issue(Command command)
 QWidget *TestFileChooser::ownerOf(Command command) const
 {
     if (command == Command::Save)
-        return m_app->form.resultWindow().window();
-    return &m_app->form;
+        return m_app->form->resultWindow().window();
+    return m_app->form.get();
 }
 
 void TestFileChooser::carriesFilterPosition_data()
@@ -151,13 +149,13 @@ void TestFileChooser::carriesFilterPosition()
     for (qsizetype i = 0; i < commands.size(); ++i) {
         const Command command = commandNamed(commands[i]);
         const QString answer = command == Command::Save
-                                   ? m_dir->filePath(QStringLiteral("saved-%1.html").arg(i))
+                                   ? m_app->dir.filePath(QStringLiteral("saved-%1.html").arg(i))
                                    : m_textFile;
-        m_app->dialog.answers = {{answer, shownOnClose[i]}};
+        m_app->fileDialog.answers = {{answer, shownOnClose[i]}};
         issue(command);
-        QCOMPARE(m_app->dialog.requests.size(), i + 1);
+        QCOMPARE(m_app->fileDialog.requests.size(), i + 1);
 
-        const FileDialogRequest &request = m_app->dialog.requests.last();
+        const FileDialogRequest &request = m_app->fileDialog.requests.last();
         QVERIFY2(request.filterIndex == openedOn[i],
                  qPrintable(QStringLiteral("%1 (request %2) opened on pair %3")
                                 .arg(commands[i])
@@ -190,11 +188,11 @@ void TestFileChooser::describesRequest()
     QFETCH(FileFilterList, filters);
 
     const Command which = commandNamed(command);
-    m_app->dialog.answers = {{std::nullopt, -1}};
+    m_app->fileDialog.answers = {{std::nullopt, -1}};
     issue(which);
-    QCOMPARE(m_app->dialog.requests.size(), 1);
+    QCOMPARE(m_app->fileDialog.requests.size(), 1);
 
-    const FileDialogRequest &request = m_app->dialog.requests.first();
+    const FileDialogRequest &request = m_app->fileDialog.requests.first();
     QCOMPARE(request.kind, kind);
     QCOMPARE(request.title, title);
     QCOMPARE(request.filters, filters);
@@ -206,13 +204,13 @@ void TestFileChooser::startsInCurrentFolderOfEachRequest()
     const QStringList names{"first", "second", "third", "fourth"};
     const QList<Command> commands{Command::Load, Command::Change, Command::Save, Command::Load};
     for (qsizetype i = 0; i < commands.size(); ++i) {
-        const QString folder = m_dir->filePath(names[i]);
+        const QString folder = m_app->dir.filePath(names[i]);
         QVERIFY(QDir().mkpath(folder));
         QVERIFY(QDir::setCurrent(folder));
-        m_app->dialog.answers = {{std::nullopt, -1}};
+        m_app->fileDialog.answers = {{std::nullopt, -1}};
         issue(commands[i]);
-        QCOMPARE(m_app->dialog.requests.size(), i + 1);
-        QCOMPARE(m_app->dialog.requests.last().startFolder, QDir::currentPath());
+        QCOMPARE(m_app->fileDialog.requests.size(), i + 1);
+        QCOMPARE(m_app->fileDialog.requests.last().startFolder, QDir::currentPath());
     }
 }
 
@@ -248,27 +246,28 @@ void TestFileChooser::startsWhereTheLastChoiceWas()
 
     const QString start = QDir::currentPath();
     for (const char *name : {"a", "b", "c"}) {
-        QVERIFY(QDir().mkpath(m_dir->filePath(QLatin1StringView(name))));
-        QVERIFY(writeBytes(m_dir->filePath(QStringLiteral("%1/words.txt").arg(name)), "w"));
+        QVERIFY(QDir().mkpath(m_app->dir.filePath(QLatin1StringView(name))));
+        QVERIFY(writeBytes(m_app->dir.filePath(QStringLiteral("%1/words.txt").arg(name)), "w"));
     }
     for (qsizetype i = 0; i < commands.size(); ++i) {
         const Command command = commandNamed(commands[i]);
         std::optional<QString> answer;
         if (chosenIn[i].endsWith(u"/missing"))
-            answer = m_dir->filePath(chosenIn[i]);
+            answer = m_app->dir.filePath(chosenIn[i]);
         else if (!chosenIn[i].isEmpty())
-            answer = m_dir->filePath(chosenIn[i]
-                                     + (command == Command::Save ? QStringLiteral("/saved.html")
-                                                                 : QStringLiteral("/words.txt")));
-        m_app->dialog.answers = {{answer, -1}};
+            answer =
+                m_app->dir.filePath(chosenIn[i]
+                                    + (command == Command::Save ? QStringLiteral("/saved.html")
+                                                                : QStringLiteral("/words.txt")));
+        m_app->fileDialog.answers = {{answer, -1}};
         issue(command);
-        QCOMPARE(m_app->dialog.requests.size(), i + 1);
-        const QString expected = opensIn[i] == u"." ? start : m_dir->filePath(opensIn[i]);
-        QVERIFY2(m_app->dialog.requests.last().startFolder == expected,
+        QCOMPARE(m_app->fileDialog.requests.size(), i + 1);
+        const QString expected = opensIn[i] == u"." ? start : m_app->dir.filePath(opensIn[i]);
+        QVERIFY2(m_app->fileDialog.requests.last().startFolder == expected,
                  qPrintable(QStringLiteral("%1 (request %2) opened in %3")
                                 .arg(commands[i])
                                 .arg(i + 1)
-                                .arg(m_app->dialog.requests.last().startFolder)));
+                                .arg(m_app->fileDialog.requests.last().startFolder)));
         // The program's own current directory stays where it was.
         QCOMPARE(QDir::currentPath(), start);
     }
@@ -298,17 +297,17 @@ void TestFileChooser::cancelTouchesNothing()
         QVERIFY(m_app->run({QStringLiteral("kept")}));
     else
         edit->setPlainText(QStringLiteral("kept"));
-    const QByteArray page = readBytes(m_dir->filePath(QStringLiteral("temp.html")));
-    const QStringList before = folderEntries(m_dir->path());
+    const QByteArray page = readBytes(m_app->dir.filePath(QStringLiteral("temp.html")));
+    const QStringList before = folderEntries(m_app->dir.path());
 
-    m_app->dialog.answers = {{std::nullopt, -1}};
+    m_app->fileDialog.answers = {{std::nullopt, -1}};
     issue(which);
 
-    QCOMPARE(m_app->dialog.requests.size(), 1);
+    QCOMPARE(m_app->fileDialog.requests.size(), 1);
     QCOMPARE(edit->toPlainText(), QStringLiteral("kept"));
     QCOMPARE(m_app->messages.shown.size(), 0);
-    QCOMPARE(folderEntries(m_dir->path()), before);
-    QCOMPARE(readBytes(m_dir->filePath(QStringLiteral("temp.html"))), page);
+    QCOMPARE(folderEntries(m_app->dir.path()), before);
+    QCOMPARE(readBytes(m_app->dir.filePath(QStringLiteral("temp.html"))), page);
 }
 
 QUENVAR_GUI_TEST_MAIN(TestFileChooser)

@@ -2,6 +2,7 @@
 #include "dialogs/qtfiledialog.h"
 #include "dialogs/qtmessageboxes.h"
 #include "guitestmain.h"
+#include "testfiles.h"
 
 #include <QComboBox>
 #include <QDialogButtonBox>
@@ -140,9 +141,7 @@ void TestQtFileDialog::enterPressesFocusedFileDialogButton()
 
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
-    QFile file(dir.filePath(QStringLiteral("c.txt")));
-    QVERIFY(file.open(QIODevice::WriteOnly));
-    file.close();
+    QVERIFY(writeBytes(dir.filePath(QStringLiteral("c.txt")), {}));
     FileDialogRequest request;
     request.kind = kind;
     request.title = QStringLiteral("Load");
@@ -269,10 +268,8 @@ void TestQtFileDialog::choosesThroughTheRealDialog()
 
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
-    for (const char *name : {"a.htm", "b.html", "c.txt", "README"}) {
-        QFile file(dir.filePath(QLatin1StringView(name)));
-        QVERIFY(file.open(QIODevice::WriteOnly));
-    }
+    for (const char *name : {"a.htm", "b.html", "c.txt", "README"})
+        QVERIFY(writeBytes(dir.filePath(QLatin1StringView(name)), {}));
     QWidget owner;
     owner.show();
     QVERIFY(QTest::qWaitForWindowExposed(&owner));

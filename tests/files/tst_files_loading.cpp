@@ -1,9 +1,10 @@
 #include "files/textloading.h"
-#include "formfixture.h"
 #include "guitestmain.h"
+#include "mainwindowfixture.h"
 #include "ui/textboxtext.h"
 
-#include <QTemporaryDir>
+#include <QPlainTextEdit>
+#include <QPushButton>
 
 #include <memory>
 
@@ -42,21 +43,18 @@ private Q_SLOTS:
     void runTakesLinesOfLoadedText();
 
 private:
-    std::unique_ptr<QTemporaryDir> m_dir;
-    std::unique_ptr<FormFixture> m_app;
+    std::unique_ptr<MainWindowFixture> m_app;
 };
 
 void TestLoading::init()
 {
-    m_dir = std::make_unique<QTemporaryDir>();
-    QVERIFY(m_dir->isValid());
-    m_app = std::make_unique<FormFixture>(m_dir->filePath(QStringLiteral("temp.html")));
+    m_app = std::make_unique<MainWindowFixture>();
+    QVERIFY(m_app->dir.isValid());
 }
 
 void TestLoading::cleanup()
 {
     m_app.reset();
-    m_dir.reset();
 }
 
 void TestLoading::loadsIntoBox_data()
@@ -116,11 +114,11 @@ void TestLoading::loadsIntoBox()
     QFETCH(QString, handed);
     QFETCH(QString, message);
 
-    QString path = m_dir->filePath(QStringLiteral("input.txt"));
+    QString path = m_app->dir.filePath(QStringLiteral("input.txt"));
     if (source == u"file") {
         QVERIFY(writeBytes(path, bytes));
     } else if (source == u"folder") {
-        path = m_dir->filePath(QStringLiteral("folder.txt"));
+        path = m_app->dir.filePath(QStringLiteral("folder.txt"));
         QVERIFY(QDir().mkpath(path));
     } else if (source == u"pipe") {
 #ifdef Q_OS_UNIX
@@ -141,14 +139,14 @@ void TestLoading::loadsIntoBox()
     edit->setPlainText(before);
 
     const int descriptors = openDescriptors();
-    m_app->dialog.answers = {{path, -1}};
+    m_app->fileDialog.answers = {{path, -1}};
     if (box == u"Text1")
         m_app->load();
     else
         QVERIFY(m_app->change());
     QCOMPARE(openDescriptors(), descriptors);
 
-    QCOMPARE(m_app->dialog.requests.size(), 1);
+    QCOMPARE(m_app->fileDialog.requests.size(), 1);
     if (replaces) {
         QCOMPARE(edit->toPlainText(), shown);
         QCOMPARE(textBoxText(*edit), handed);
@@ -169,20 +167,20 @@ void TestLoading::loadsIntoBox()
 
 void TestLoading::runTakesLinesOfLoadedText()
 {
-    const QString path = m_dir->filePath(QStringLiteral("lines.txt"));
+    const QString path = m_app->dir.filePath(QStringLiteral("lines.txt"));
     QVERIFY(writeBytes(path, "alpha\nbeta gamma\ndelta"));
-    m_app->dialog.answers = {{path, -1}};
+    m_app->fileDialog.answers = {{path, -1}};
     m_app->load();
 
-    QTest::mouseClick(m_app->form.findChild<QPushButton *>(QStringLiteral("Command1")),
+    QTest::mouseClick(m_app->form->findChild<QPushButton *>(QStringLiteral("Command1")),
                       Qt::LeftButton);
-    QVERIFY(readBytes(m_dir->filePath(QStringLiteral("temp.html")))
+    QVERIFY(readBytes(m_app->pagePath())
                 .contains("<body>\r\n"
                           "<a href=\"alpha.html\">alpha</a>\r\n<br>\r\n"
                           "<a href=\"beta gamma.html\">beta gamma</a>\r\n<br>\r\n"
                           "<a href=\"delta.html\">delta</a>\r\n<br>\r\n"
                           "</body>"));
-    QVERIFY(m_app->form.resultWindow().window());
+    QVERIFY(m_app->form->resultWindow().window());
 }
 
 QUENVAR_GUI_TEST_MAIN(TestLoading)

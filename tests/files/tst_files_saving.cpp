@@ -1,12 +1,11 @@
 #include "files/resultsaving.h"
-#include "formfixture.h"
 #include "guitestmain.h"
+#include "mainwindowfixture.h"
 #include "pageframe.h"
 #include "unprivilegeduser.h"
 
 #include <QFileInfo>
 #include <QScopeGuard>
-#include <QTemporaryDir>
 
 #ifdef Q_OS_UNIX
 #include <unistd.h>
@@ -49,23 +48,20 @@ private Q_SLOTS:
     void replacesAsAnotherUser();
 
 private:
-    QString pagePath() const { return m_dir->filePath(QStringLiteral("temp.html")); }
+    QString pagePath() const { return m_app->pagePath(); }
 
-    std::unique_ptr<QTemporaryDir> m_dir;
-    std::unique_ptr<FormFixture> m_app;
+    std::unique_ptr<MainWindowFixture> m_app;
 };
 
 void TestSaving::init()
 {
-    m_dir = std::make_unique<QTemporaryDir>();
-    QVERIFY(m_dir->isValid());
-    m_app = std::make_unique<FormFixture>(pagePath());
+    m_app = std::make_unique<MainWindowFixture>();
+    QVERIFY(m_app->dir.isValid());
 }
 
 void TestSaving::cleanup()
 {
     m_app.reset();
-    m_dir.reset();
 }
 
 void TestSaving::fileExists_data()
@@ -87,11 +83,11 @@ void TestSaving::fileExists()
     QFETCH(QString, path);
     QFETCH(bool, exists);
 
-    QVERIFY(writeBytes(m_dir->filePath(QStringLiteral("file.txt")), OldBytes));
-    QVERIFY(QDir().mkpath(m_dir->filePath(QStringLiteral("folder"))));
-    QVERIFY(writeBytes(m_dir->filePath(QStringLiteral("folder/inner.txt")), OldBytes));
+    QVERIFY(writeBytes(m_app->dir.filePath(QStringLiteral("file.txt")), OldBytes));
+    QVERIFY(QDir().mkpath(m_app->dir.filePath(QStringLiteral("folder"))));
+    QVERIFY(writeBytes(m_app->dir.filePath(QStringLiteral("folder/inner.txt")), OldBytes));
 
-    QCOMPARE(FileExists(m_dir->filePath(path)), exists);
+    QCOMPARE(FileExists(m_app->dir.filePath(path)), exists);
 }
 
 void TestSaving::fileExistsAsAnotherUser_data()
@@ -115,7 +111,7 @@ void TestSaving::fileExistsAsAnotherUser()
     const UnprivilegedUser user;
     if (!user.isAvailable())
         QSKIP(qPrintable(user.whyUnavailable()));
-    const QDir dir(m_dir->path());
+    const QDir dir(m_app->dir.path());
     QVERIFY(UnprivilegedUser::letIn(dir.path()));
     QVERIFY(dir.mkdir(QStringLiteral("locked")));
     QVERIFY(writeBytes(dir.filePath(QStringLiteral("locked/inner.txt")), OldBytes));
@@ -183,7 +179,7 @@ void TestSaving::savesPage()
     const QByteArray page = readBytes(pagePath());
     QVERIFY(page.contains("alpha"));
 
-    const QString path = m_dir->filePath(target);
+    const QString path = m_app->dir.filePath(target);
     if (existing == u"file") {
         QVERIFY(writeBytes(path, OldBytes));
     } else if (existing == u"folder") {
@@ -194,16 +190,16 @@ void TestSaving::savesPage()
     }
     if (pageDeleted)
         QVERIFY(QFile::remove(pagePath()));
-    QStringList expectedEntries = folderEntries(m_dir->path());
+    QStringList expectedEntries = folderEntries(m_app->dir.path());
     if (outcome == u"page" && existing.isEmpty()) {
         expectedEntries << target;
         expectedEntries.sort();
     }
 
-    m_app->dialog.answers = {{path, -1}};
+    m_app->fileDialog.answers = {{path, -1}};
     m_app->messages.answers = {replace};
     QVERIFY(m_app->save());
-    QCOMPARE(m_app->dialog.requests.size(), 1);
+    QCOMPARE(m_app->fileDialog.requests.size(), 1);
 
     const QList<ScriptedMessageBoxes::Shown> &shown = m_app->messages.shown;
     QCOMPARE(shown.size(), int(asked) + int(fails));
@@ -221,7 +217,7 @@ void TestSaving::savesPage()
     }
 
     // No file of its own is left beside the target, whatever happened.
-    QCOMPARE(folderEntries(m_dir->path()), expectedEntries);
+    QCOMPARE(folderEntries(m_app->dir.path()), expectedEntries);
     const QFileInfo info(path);
     if (outcome == u"page") {
         QCOMPARE(readBytes(path), page);
@@ -232,7 +228,7 @@ void TestSaving::savesPage()
         if (existing == u"parent file")
             QCOMPARE(readBytes(info.path()), OldBytes);
         else
-            QVERIFY(!info.dir().exists() || info.dir() == QDir(m_dir->path()));
+            QVERIFY(!info.dir().exists() || info.dir() == QDir(m_app->dir.path()));
     } else {
         QVERIFY(info.isDir());
         QCOMPARE(folderEntries(path), QStringList{"inner.txt"});
@@ -242,10 +238,10 @@ void TestSaving::savesPage()
 
 void TestSaving::secondSaveUnderOneNameAsks()
 {
-    const QString path = m_dir->filePath(QStringLiteral("twice.html"));
+    const QString path = m_app->dir.filePath(QStringLiteral("twice.html"));
 
     QVERIFY(m_app->run({QStringLiteral("first")}));
-    m_app->dialog.answers = {{path, -1}};
+    m_app->fileDialog.answers = {{path, -1}};
     QVERIFY(m_app->save());
     QCOMPARE(m_app->messages.shown.size(), 0);
     QCOMPARE(readBytes(path), readBytes(pagePath()));
@@ -253,7 +249,7 @@ void TestSaving::secondSaveUnderOneNameAsks()
     QVERIFY(m_app->run({QStringLiteral("second")}));
     const QByteArray secondPage = readBytes(pagePath());
     QVERIFY(secondPage.contains("second"));
-    m_app->dialog.answers = {{path, -1}};
+    m_app->fileDialog.answers = {{path, -1}};
     m_app->messages.answers = {true};
     QVERIFY(m_app->save());
     QCOMPARE(m_app->messages.shown.size(), 1);
@@ -292,7 +288,7 @@ void TestSaving::replacesAsAnotherUser()
     const UnprivilegedUser user;
     if (!user.isAvailable())
         QSKIP(qPrintable(user.whyUnavailable()));
-    const QDir dir(m_dir->path());
+    const QDir dir(m_app->dir.path());
     QVERIFY(UnprivilegedUser::letIn(dir.path()));
     const QByteArray page("<html>the page</html>\r\n");
     const QString source = dir.filePath(QStringLiteral("source.html"));

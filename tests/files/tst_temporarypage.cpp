@@ -1,4 +1,5 @@
 #include "files/temporarypage.h"
+#include "testfiles.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -30,24 +31,7 @@ bool leaveLock(const QString &path, const QByteArray &programName)
         return false;
     if (!programName.isEmpty())
         lines[1] = programName;
-    content = lines.join('\n');
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly) && file.write(content) == content.size();
-}
-
-bool touch(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly) && file.write("page") == 4;
-}
-
-// Makes a file an hour old, older than any time after which a lock counts as given up.
-bool age(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadWrite)
-           && file.setFileTime(QDateTime::currentDateTime().addSecs(-3600),
-                               QFileDevice::FileModificationTime);
+    return writeBytes(path, lines.join('\n'));
 }
 
 } // namespace
@@ -83,9 +67,7 @@ void TestTemporaryPage::folder()
 
     QTemporaryDir dir;
     QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("program")));
-    QFile file(dir.filePath(QStringLiteral("file")));
-    QVERIFY(file.open(QIODevice::WriteOnly));
-    file.close();
+    QVERIFY(writeBytes(dir.filePath(QStringLiteral("file")), {}));
     const QString program = dir.filePath(programFolder);
     const QString user = dir.filePath(QStringLiteral("user/cache"));
 
@@ -143,10 +125,10 @@ void TestTemporaryPage::startRemovesPagesOfEndedOwners()
 
     QTemporaryDir dir;
     for (const QString &page : pages + staying)
-        QVERIFY(touch(dir.filePath(page)));
+        QVERIFY(writeBytes(dir.filePath(page), "page"));
     for (const QString &lock : locks) {
         QVERIFY(leaveLock(dir.filePath(lock), owner));
-        QVERIFY(age(dir.filePath(lock)));
+        QVERIFY(makeHourOld(dir.filePath(lock)));
     }
 
     const TemporaryPage page(dir.path(), dir.path());
@@ -162,9 +144,9 @@ void TestTemporaryPage::startKeepsPagesOfHolders()
     const TemporaryPage first(dir.path(), dir.path());
     const TemporaryPage second(dir.path(), dir.path());
     for (const QString &path : {first.path(), second.path()}) {
-        QVERIFY(touch(path));
+        QVERIFY(writeBytes(path, "page"));
         // Held for an hour: still held.
-        QVERIFY(age(path + QStringLiteral(".lock")));
+        QVERIFY(makeHourOld(path + QStringLiteral(".lock")));
     }
 
     const TemporaryPage third(dir.path(), dir.path());

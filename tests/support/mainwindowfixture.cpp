@@ -1,6 +1,12 @@
 #include "mainwindowfixture.h"
 
-#include <QFile>
+#include "ui/form2.h"
+
+#include <QAction>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTest>
 
 MainWindowFixture::MainWindowFixture()
     : form(std::make_unique<Quenvar::Form1>(chooser, messages, pagePath()))
@@ -8,11 +14,51 @@ MainWindowFixture::MainWindowFixture()
     form->show();
 }
 
-QString MainWindowFixture::writeFile(const QString &name, const QByteArray &bytes) const
+QPlainTextEdit *MainWindowFixture::box(const QString &name) const
 {
-    const QString path = dir.filePath(name);
-    QFile file(path);
-    if (file.open(QIODevice::WriteOnly))
-        file.write(bytes);
-    return path;
+    return form->findChild<QPlainTextEdit *>(name);
+}
+
+void MainWindowFixture::load()
+{
+    form->findChild<QAction *>(QStringLiteral("mnuLoad"))->trigger();
+}
+
+void MainWindowFixture::usePattern()
+{
+    auto *on = form->findChild<QRadioButton *>(QStringLiteral("Option2(1)"));
+    if (!on->isChecked())
+        QTest::mouseClick(on, Qt::LeftButton);
+}
+
+bool MainWindowFixture::change()
+{
+    usePattern();
+    auto *button = form->findChild<QPushButton *>(QStringLiteral("Command2"));
+    if (!button->isEnabled())
+        return false;
+    QTest::mouseClick(button, Qt::LeftButton);
+    return true;
+}
+
+bool MainWindowFixture::run(const QStringList &lines)
+{
+    QPlainTextEdit *text1 = box(QStringLiteral("Text1"));
+    text1->clear();
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        if (i > 0)
+            QTest::keyClick(text1, Qt::Key_Return);
+        QTest::keyClicks(text1, lines[i]);
+    }
+    QTest::mouseClick(form->findChild<QPushButton *>(QStringLiteral("Command1")), Qt::LeftButton);
+    return form->resultWindow().window() != nullptr;
+}
+
+bool MainWindowFixture::save()
+{
+    Quenvar::Form2 *result = form->resultWindow().window();
+    if (!result)
+        return false;
+    result->findChild<QAction *>(QStringLiteral("mnuSave"))->trigger();
+    return true;
 }

@@ -1,21 +1,44 @@
 #pragma once
 
 #include "dialogs/filechooser.h"
+#include "dialogs/filedialogrecord.h"
 #include "scripteddialogs.h"
+#include "testfiles.h"
 #include "ui/form1.h"
 
+#include <QStringList>
 #include <QTemporaryDir>
 
 #include <memory>
 
-// A main window shown with scripted dialogs and its page in a fresh folder.
+QT_BEGIN_NAMESPACE
+class QPlainTextEdit;
+QT_END_NAMESPACE
+
+// The main window shown with the program-wide record, wired to scripted dialogs, with its page in
+// a fresh folder; and the user's commands on it as the real controls take them.
 struct MainWindowFixture
 {
     MainWindowFixture();
 
     QString pagePath() const { return dir.filePath(QStringLiteral("temp.html")); }
     // Writes a file in the folder and gives its path.
-    QString writeFile(const QString &name, const QByteArray &bytes) const;
+    QString writeFile(const QString &name, const QByteArray &bytes) const
+    {
+        return ::writeFile(dir, name, bytes);
+    }
+
+    QPlainTextEdit *box(const QString &name) const;
+    // "Load" in the menu.
+    void load();
+    // "True" in the Pattern frame, which enables "Change" and Text4.
+    void usePattern();
+    // "Change", after choosing "True" in the Pattern frame; false when it cannot be clicked.
+    bool change();
+    // Types lines into Text1 and clicks "Run"; true once the result window is there.
+    bool run(const QStringList &lines);
+    // "Save" in the result window's menu; false without a result window.
+    bool save();
 
     QTemporaryDir dir;
     ScriptedFileDialog fileDialog;

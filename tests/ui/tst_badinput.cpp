@@ -41,10 +41,6 @@ private Q_SLOTS:
     void saveToUnwritableTarget();
 
 private:
-    QString writeFile(const QString &name, const QByteArray &bytes)
-    {
-        return m_->writeFile(name, bytes);
-    }
     QPlainTextEdit *text1()
     {
         return m_->form->findChild<QPlainTextEdit *>(QStringLiteral("Text1"));
@@ -100,7 +96,7 @@ void TestBadInput::load()
 
     QVERIFY(QDir(m_->dir.path()).mkdir(QStringLiteral("folder")));
     if (!name.contains(u'/') && name != u"folder")
-        writeFile(name, bytes);
+        m_->writeFile(name, bytes);
     text1()->setPlainText(QStringLiteral("before"));
     m_->fileDialog.answers.append({m_->dir.filePath(name)});
     m_->form->findChild<QAction *>(QStringLiteral("mnuLoad"))->trigger();
@@ -125,7 +121,7 @@ void TestBadInput::millionWordsRun()
     bytes.reserve(8 * 1000 * 1000);
     for (int i = 0; i < 1000000; ++i)
         bytes += "w" + QByteArray::number(i) + "\n";
-    m_->fileDialog.answers.append({writeFile(QStringLiteral("million.txt"), bytes)});
+    m_->fileDialog.answers.append({m_->writeFile(QStringLiteral("million.txt"), bytes)});
     m_->form->findChild<QAction *>(QStringLiteral("mnuLoad"))->trigger();
     QVERIFY(m_->messages.shown.isEmpty());
     run();
@@ -146,7 +142,7 @@ void TestBadInput::saveToUnwritableTarget()
     QVERIFY(form2);
     // A path through a file cannot be written, whoever runs the test.
     const QByteArray old = "an existing file";
-    const QString file = writeFile(QStringLiteral("file"), old);
+    const QString file = m_->writeFile(QStringLiteral("file"), old);
     m_->fileDialog.answers.append({file + QStringLiteral("/page.html")});
     form2->findChild<QAction *>(QStringLiteral("mnuSave"))->trigger();
     QCOMPARE(m_->messages.shown.size(), 1);

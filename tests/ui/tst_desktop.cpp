@@ -2,6 +2,7 @@
 #include "guitestmain.h"
 #include "mainwindowfixture.h"
 #include "ui/form1.h"
+#include "ui/form2.h"
 
 #include <QAction>
 #include <QDir>
@@ -25,20 +26,9 @@ struct Outcome
     QStringList messages;
 };
 
-QPlainTextEdit *box(MainWindowFixture &app, const QString &name)
-{
-    return app.form->findChild<QPlainTextEdit *>(name);
-}
-
-void usePattern(MainWindowFixture &app)
-{
-    QTest::mouseClick(app.form->findChild<QRadioButton *>(QStringLiteral("Option2(1)")),
-                      Qt::LeftButton);
-}
-
 Outcome outcome(MainWindowFixture &app, const QString &boxName)
 {
-    Outcome seen{box(app, boxName)->toPlainText(), {}};
+    Outcome seen{app.box(boxName)->toPlainText(), {}};
     for (const ScriptedMessageBoxes::Shown &shown : std::as_const(app.messages.shown))
         seen.messages << shown.title + u'|' + shown.text;
     return seen;
@@ -104,9 +94,11 @@ private Q_SLOTS:
     void loadsLikeLoad();
     void dropsTakenOrLeft_data();
     void dropsTakenOrLeft();
+    void menuBarShowsHover_data();
     void menuBarShowsHover();
     void menuBarKeyboard_data();
     void menuBarKeyboard();
+    void resultMenuBarKeyboard();
 };
 
 void TestDesktop::loadsLikeLoad_data()
@@ -160,8 +152,8 @@ void TestDesktop::loadsLikeLoad()
 
     for (MainWindowFixture *app : {&byDialog, &other}) {
         if (boxName == u"Text4")
-            usePattern(*app);
-        box(*app, boxName)->setPlainText(QStringLiteral("before"));
+            app->usePattern();
+        app->box(boxName)->setPlainText(QStringLiteral("before"));
     }
     byDialog.fileDialog.answers = {{path, -1}};
     if (boxName == u"Text1")
@@ -173,7 +165,7 @@ void TestDesktop::loadsLikeLoad()
 
     if (road == u"drop") {
         std::unique_ptr<QMimeData> data(files({path}));
-        const auto [taken, action] = dragAndDrop(*box(other, boxName), *data);
+        const auto [taken, action] = dragAndDrop(*other.box(boxName), *data);
         QVERIFY(taken);
         // Never Move: the program the file came from would delete it.
         QCOMPARE(action, Qt::CopyAction);
@@ -220,7 +212,7 @@ void TestDesktop::dropsTakenOrLeft()
     const QString one = app.writeFile(QStringLiteral("one.txt"), "from the file");
     const QString two = app.writeFile(QStringLiteral("two.txt"), "other file");
     if (patternOn)
-        usePattern(app);
+        app.usePattern();
     std::unique_ptr<QMimeData> data;
     if (dropped == u"file") {
         data.reset(files({one}));
@@ -235,28 +227,49 @@ void TestDesktop::dropsTakenOrLeft()
         data->setText(QStringLiteral("https://example.org/a"));
     }
 
-    QPlainTextEdit *target = box(app, boxName);
+    QPlainTextEdit *target = app.box(boxName);
     QCOMPARE(dragAndDrop(*target, *data).first, taken);
     QCOMPARE(target->toPlainText(), after);
     QCOMPARE(app.messages.shown.size(), 0);
 }
 
+void TestDesktop::menuBarShowsHover_data()
+{
+    QTest::addColumn<bool>("result");          // the result window's bar, else the main window's
+    QTest::addColumn<QStringList>("entries");  // chosen by a click
+    QTest::addColumn<QStringList>("dividers"); // greyed, never chosen
+
+    QTest::newRow("main window") << false << QStringList{"mnuLoad", "mnuAbout", "mnuExit"}
+                                 << QStringList{"mnuL1"};
+    QTest::newRow("result window") << true << QStringList{"mnuSave"} << QStringList{};
+}
+
 void TestDesktop::menuBarShowsHover()
 {
+    QFETCH(bool, result);
+    QFETCH(QStringList, entries);
+    QFETCH(QStringList, dividers);
+
     MainWindowFixture app;
-    QVERIFY(QTest::qWaitForWindowExposed(app.form.get()));
-    QMenuBar *bar = app.form->menuBar();
+    QMainWindow *window = app.form.get();
+    if (result) {
+        QVERIFY(app.run({QStringLiteral("word")}));
+        window = app.form->resultWindow().window();
+    }
+    QVERIFY(QTest::qWaitForWindowExposed(window));
+    QMenuBar *bar = window->menuBar();
     const QImage untouched = bar->grab().toImage();
-    for (const char *name : {"mnuLoad", "mnuAbout", "mnuExit"}) {
-        QAction *entry = app.form->findChild<QAction *>(QLatin1StringView(name));
+    for (const QString &name : std::as_const(entries)) {
+        QAction *entry = window->findChild<QAction *>(name);
         hover(*bar, entry);
         QCOMPARE(bar->activeAction(), entry);
-        QVERIFY2(drawnMarked(*bar, entry, untouched), name);
+        QVERIFY2(drawnMarked(*bar, entry, untouched), qPrintable(name));
     }
-    // The greyed dividers cannot be chosen, so they are never marked.
-    QAction *divider = app.form->findChild<QAction *>(QStringLiteral("mnuL1"));
-    hover(*bar, divider);
-    QVERIFY(!drawnMarked(*bar, divider, untouched));
+    for (const QString &name : std::as_const(dividers)) {
+        QAction *divider = window->findChild<QAction *>(name);
+        hover(*bar, divider);
+        QVERIFY(!drawnMarked(*bar, divider, untouched));
+    }
 }
 
 void TestDesktop::menuBarKeyboard_data()
@@ -274,7 +287,7 @@ void TestDesktop::menuBarKeyboard()
     app.form->activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(app.form.get()));
     QMenuBar *bar = app.form->menuBar();
-    QWidget *text1 = box(app, QStringLiteral("Text1"));
+    QWidget *text1 = app.box(QStringLiteral("Text1"));
     QCOMPARE(QApplication::focusWidget(), text1);
     const QImage untouched = bar->grab().toImage();
     const auto entry = [&app](const char *name) {
@@ -313,6 +326,34 @@ void TestDesktop::menuBarKeyboard()
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
     QCOMPARE(bar->activeAction(), nullptr);
     QCOMPARE(QApplication::focusWidget(), text1);
+}
+
+// The result window's one entry is reached with Alt, as the main window's are.
+void TestDesktop::resultMenuBarKeyboard()
+{
+    MainWindowFixture app;
+    QVERIFY(app.run({QStringLiteral("word")}));
+    QMainWindow *result = app.form->resultWindow().window();
+    result->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(result));
+    QMenuBar *bar = result->menuBar();
+    QAction *save = result->findChild<QAction *>(QStringLiteral("mnuSave"));
+    const QImage untouched = bar->grab().toImage();
+    const auto focused = [result] {
+        return QApplication::focusWidget() ? QApplication::focusWidget() : result;
+    };
+
+    QTest::keyClick(focused(), Qt::Key_Alt);
+    QCOMPARE(bar->activeAction(), save);
+    QVERIFY(drawnMarked(*bar, save, untouched));
+    QTest::keyClick(focused(), Qt::Key_Escape);
+    QCOMPARE(bar->activeAction(), nullptr);
+
+    QTest::keyClick(focused(), Qt::Key_Alt);
+    app.fileDialog.answers = {{std::nullopt, -1}};
+    QTest::keyClick(focused(), Qt::Key_Return);
+    QCOMPARE(app.fileDialog.requests.size(), 1);
+    QCOMPARE(app.fileDialog.requests.front().title, QStringLiteral("Save"));
 }
 
 QUENVAR_GUI_TEST_MAIN(TestDesktop)

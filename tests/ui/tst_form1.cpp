@@ -2,6 +2,7 @@
 #include "dialogs/filechooser.h"
 #include "guitestmain.h"
 #include "mainwindowfixture.h"
+#include "testfiles.h"
 #include "ui/form1.h"
 #include "ui/form2.h"
 
@@ -30,12 +31,6 @@
 using namespace Quenvar;
 
 namespace {
-
-QByteArray readAll(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
 
 // The visible text of every hyperlink on the page, in page order.
 QStringList linkedWords(const QByteArray &page)
@@ -398,7 +393,7 @@ void TestForm1::runWritesCliPage()
         }
     }
     clickRun();
-    const QByteArray page = readAll(pagePath());
+    const QByteArray page = readBytes(pagePath());
     QCOMPARE(linkedWords(page), linked);
     QVERIFY(page.endsWith("</html>\r\n"));
 
@@ -440,7 +435,7 @@ void TestForm1::twoRunsOneWindow()
     QCOMPARE(resultWindow(), form2.data());
     QCOMPARE(form2->geometry(), placed);
     QCOMPARE(shownText(*form2->webView()), QStringLiteral("second"));
-    QVERIFY(!readAll(pagePath()).contains("first"));
+    QVERIFY(!readBytes(pagePath()).contains("first"));
 }
 
 void TestForm1::closedResultWindowComesBack()
@@ -671,7 +666,7 @@ void TestForm1::comboTakesTextAsTyped()
     QVERIFY(!box->hasFocus());
     clickRun();
     QCOMPARE(box->currentText(), boxText);
-    const QByteArray page = readAll(pagePath());
+    const QByteArray page = readBytes(pagePath());
     QVERIFY2(page.contains(entry + "\r\n"), page.constData());
 }
 
@@ -713,7 +708,7 @@ void TestForm1::longOneLineText()
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_V, Qt::ControlModifier);
     clickRun();
 
-    const QByteArray page = readAll(pagePath());
+    const QByteArray page = readBytes(pagePath());
     const QByteArray bytes = longText.toLatin1();
     if (divider) {
         QCOMPARE(linkedWords(page), (QStringList{"a", "b"}));

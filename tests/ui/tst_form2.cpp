@@ -1,11 +1,11 @@
 #include "guitestmain.h"
 #include "mainwindowfixture.h"
+#include "testfiles.h"
 #include "ui/form1.h"
 #include "ui/form2.h"
 
 #include <QComboBox>
 #include <QEventLoop>
-#include <QFile>
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -18,12 +18,6 @@
 using namespace Quenvar;
 
 namespace {
-
-QByteArray readAll(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
 
 // Runs a script in the program's own world and gives its result.
 QVariant runInApplicationWorld(QWebEngineView &view, const QString &script)
@@ -249,7 +243,7 @@ void TestForm2::contextMenuActions()
 {
     QWebEngineView *web = runAndWait(QStringLiteral("word"));
     QVERIFY(web);
-    const QByteArray page = readAll(m_->pagePath());
+    const QByteArray page = readBytes(m_->pagePath());
     const QRect link = linkRect();
 
     // Only actions that do something are offered, on a link and beside it.
@@ -281,7 +275,7 @@ void TestForm2::contextMenuActions()
     save->trigger();
     menu->close();
     QCOMPARE(m_->fileDialog.requests.size(), 1);
-    QCOMPARE(readAll(copy), page);
+    QCOMPARE(readBytes(copy), page);
 
     // Back is in the menu once the user has followed a link.
     QSignalSpy loaded(web, &QWebEngineView::loadFinished);

@@ -63,6 +63,26 @@ QStringList splitInPieces(const QString &text, DividerChoice choice, const QStri
     return words;
 }
 
+// A text of up to maxLength characters taken at random from alphabet.
+QString randomText(QRandomGenerator &random, const QString &alphabet, int maxLength)
+{
+    QString text;
+    const int length = random.bounded(maxLength + 1);
+    for (int i = 0; i < length; ++i)
+        text.append(alphabet[random.bounded(alphabet.size())]);
+    return text;
+}
+
+// Fails the test when words is not what the reference scan gives for text.
+#define COMPARE_WITH_REFERENCE(text, words, how)                                                   \
+    do {                                                                                           \
+        const QStringList expected_ = referenceSplit(text, choice, custom);                        \
+        if ((words) != expected_) {                                                                \
+            qWarning() << "text" << (text) << how << (words) << "instead of" << expected_;         \
+            QFAIL("split differs from the reference scan");                                        \
+        }                                                                                          \
+    } while (false)
+
 } // namespace
 
 class TestSplitWords : public QObject
@@ -163,18 +183,9 @@ void TestSplitWords::matchesReferenceScan()
     QFETCH(QString, custom);
 
     QRandomGenerator random(20261214);
-    const QString alphabet = QStringLiteral("ab \r\n");
     for (int round = 0; round < 2000; ++round) {
-        QString text;
-        const int length = random.bounded(12);
-        for (int i = 0; i < length; ++i)
-            text.append(alphabet[random.bounded(alphabet.size())]);
-        const QStringList expected = referenceSplit(text, choice, custom);
-        const QStringList actual = SplitWords(text, choice, custom);
-        if (actual != expected) {
-            qWarning() << "text" << text << "gave" << actual << "instead of" << expected;
-            QFAIL("split differs from the reference scan");
-        }
+        const QString text = randomText(random, QStringLiteral("ab \r\n"), 11);
+        COMPARE_WITH_REFERENCE(text, SplitWords(text, choice, custom), "gave");
     }
 }
 
@@ -185,30 +196,9 @@ void TestSplitWords::piecesMatchReferenceScan()
 
     // A text fed a piece at a time, cut anywhere (inside a divider too), splits as a whole.
     QRandomGenerator random(1214);
-    const QString alphabet = QStringLiteral("ab \r\n");
     for (int round = 0; round < 2000; ++round) {
-        QString text;
-        const int length = random.bounded(16);
-        for (int i = 0; i < length; ++i)
-            text.append(alphabet[random.bounded(alphabet.size())]);
-        QStringList actual;
-        const auto collect = [&actual](QStringView word) {
-            actual.append(word.toString());
-            return true;
-        };
-        WordScanner scanner(choice, custom);
-        qsizetype at = 0;
-        while (at < text.size()) {
-            const qsizetype size = random.bounded(int(text.size() - at) + 1);
-            scanner.feed(QStringView(text).sliced(at, size), collect);
-            at += size;
-        }
-        scanner.finish({}, collect);
-        const QStringList expected = referenceSplit(text, choice, custom);
-        if (actual != expected) {
-            qWarning() << "text" << text << "gave" << actual << "instead of" << expected;
-            QFAIL("split in pieces differs from the reference scan");
-        }
+        const QString text = randomText(random, QStringLiteral("ab \r\n"), 15);
+        COMPARE_WITH_REFERENCE(text, splitInPieces(text, choice, custom, random), "in pieces gave");
     }
 }
 
@@ -229,17 +219,8 @@ void TestSplitWords::longTextsMatchReferenceScan()
             const QString &from = random.bounded(rarity) == 0 ? dividerChars : Filler;
             text.append(from[random.bounded(from.size())]);
         }
-        const QStringList expected = referenceSplit(text, choice, custom);
-        const QStringList whole = SplitWords(text, choice, custom);
-        if (whole != expected) {
-            qWarning() << "text" << text << "gave" << whole << "instead of" << expected;
-            QFAIL("split differs from the reference scan");
-        }
-        const QStringList pieces = splitInPieces(text, choice, custom, random);
-        if (pieces != expected) {
-            qWarning() << "text" << text << "in pieces gave" << pieces << "instead of" << expected;
-            QFAIL("split in pieces differs from the reference scan");
-        }
+        COMPARE_WITH_REFERENCE(text, SplitWords(text, choice, custom), "gave");
+        COMPARE_WITH_REFERENCE(text, splitInPieces(text, choice, custom, random), "in pieces gave");
     }
 }
 
@@ -262,15 +243,9 @@ void TestSplitWords::dividerAtEveryPosition()
             for (qsizetype at = 0; at + insert.size() <= length; ++at) {
                 QString text = base;
                 text.replace(at, insert.size(), insert);
-                for (const QString &candidate : {text, text + divider}) {
-                    const QStringList expected = referenceSplit(candidate, choice, custom);
-                    const QStringList actual = SplitWords(candidate, choice, custom);
-                    if (actual != expected) {
-                        qWarning()
-                            << "text" << candidate << "gave" << actual << "instead of" << expected;
-                        QFAIL("split differs from the reference scan");
-                    }
-                }
+                for (const QString &candidate : {text, text + divider})
+                    COMPARE_WITH_REFERENCE(candidate, SplitWords(candidate, choice, custom),
+                                           "gave");
             }
         }
     }

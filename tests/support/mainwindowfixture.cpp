@@ -3,6 +3,7 @@
 #include "ui/form2.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
@@ -61,4 +62,14 @@ bool MainWindowFixture::save()
         return false;
     result->findChild<QAction *>(QStringLiteral("mnuSave"))->trigger();
     return true;
+}
+
+QWidget *MainWindowFixture::about()
+{
+    form->findChild<QAction *>(QStringLiteral("mnuAbout"))->trigger();
+    for (QWidget *window : QApplication::topLevelWidgets()) {
+        if (window->objectName() == u"Form3" && window->isVisible())
+            return window;
+    }
+    return nullptr;
 }

@@ -39,6 +39,8 @@ struct MainWindowFixture
     bool run(const QStringList &lines);
     // "Save" in the result window's menu; false without a result window.
     bool save();
+    // "About..." in the menu; the About window it opened, or null.
+    QWidget *about();
 
     QTemporaryDir dir;
     ScriptedFileDialog fileDialog;

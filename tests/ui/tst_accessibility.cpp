@@ -98,12 +98,7 @@ QWidget *TestAccessibility::window(const QString &which)
 {
     if (which == u"main")
         return m_->form.get();
-    m_->form->findChild<QAction *>(QStringLiteral("mnuAbout"))->trigger();
-    for (QWidget *widget : QApplication::topLevelWidgets()) {
-        if (widget->objectName() == u"Form3" && widget->isVisible())
-            return widget;
-    }
-    return nullptr;
+    return m_->about();
 }
 
 void TestAccessibility::noControlWithoutName_data()

@@ -108,7 +108,6 @@ private:
     bool clickRunAndWait();
     Form2 *resultWindow() { return m_->form->resultWindow().window(); }
     QString pagePath() const { return m_->pagePath(); }
-    QWidget *openAbout();
 
     std::unique_ptr<MainWindowFixture> m_;
 };
@@ -541,13 +540,8 @@ void TestForm1::exitDeletesOnceAndClosesAll()
 void TestForm1::aboutAndOk()
 {
     child<QRadioButton>("opWordReg(2)")->click();
-    action("mnuAbout")->trigger();
+    QWidget *about = m_->about();
     QVERIFY(!m_->form->isEnabled());
-    QWidget *about = nullptr;
-    for (QWidget *window : QApplication::topLevelWidgets()) {
-        if (window->objectName() == u"Form3" && window->isVisible())
-            about = window;
-    }
     QVERIFY(about);
     QCOMPARE(about->windowTitle(), QStringLiteral("About..."));
     QVERIFY(!about->parentWidget());
@@ -579,27 +573,12 @@ void TestForm1::aboutAndOk()
 
 void TestForm1::aboutClosedAnotherWay()
 {
-    action("mnuAbout")->trigger();
+    QPointer<QWidget> about = m_->about();
     QVERIFY(!m_->form->isEnabled());
-    QPointer<QWidget> about;
-    for (QWidget *window : QApplication::topLevelWidgets()) {
-        if (window->objectName() == u"Form3" && window->isVisible())
-            about = window;
-    }
     QVERIFY(about);
     about->close(); // as a keyboard close command or the task bar would
     QVERIFY(m_->form->isEnabled());
     QTRY_VERIFY(!about);
-}
-
-QWidget *TestForm1::openAbout()
-{
-    action("mnuAbout")->trigger();
-    for (QWidget *window : QApplication::topLevelWidgets()) {
-        if (window->objectName() == u"Form3" && window->isVisible())
-            return window;
-    }
-    return nullptr;
 }
 
 void TestForm1::comboTakesTextAsTyped_data()
@@ -758,7 +737,7 @@ void TestForm1::enterPressesFocusedButton()
         QCOMPARE(m_->fileDialog.requests.size(), 1);
         QCOMPARE(m_->fileDialog.requests.front().title, QStringLiteral("Load pattern"));
     } else {
-        QPointer<QWidget> about = openAbout();
+        QPointer<QWidget> about = m_->about();
         QVERIFY(about);
         auto *ok = about->findChild<QPushButton *>(QStringLiteral("Command1"));
         about->activateWindow();
@@ -784,7 +763,7 @@ void TestForm1::captionsShareOneFont()
     QCOMPARE(captions.size(), 4 + 4 + 11 + 2 + 2);
     // The About window's own look gives the name, the version and the addresses their fonts;
     // its other lines and its button are written as the main window's.
-    QPointer<QWidget> about = openAbout();
+    QPointer<QWidget> about = m_->about();
     QVERIFY(about);
     for (const char *name : {"Label1(3)", "Label1(4)", "Command1"})
         captions << about->findChild<QWidget *>(QLatin1StringView(name));
@@ -830,12 +809,7 @@ void TestForm1::closeBoxWhileAboutOpen()
     typeText(QStringLiteral("a"));
     clickRun();
     QVERIFY(QFile::exists(pagePath()));
-    action("mnuAbout")->trigger();
-    QPointer<QWidget> about;
-    for (QWidget *window : QApplication::topLevelWidgets()) {
-        if (window->objectName() == u"Form3" && window->isVisible())
-            about = window;
-    }
+    QPointer<QWidget> about = m_->about();
     QVERIFY(about);
     // The window system's close box reaches the window even while it is disabled.
     m_->form->windowHandle()->close();

@@ -154,7 +154,7 @@ QString stripFileNameChars(QStringView item)
     return result;
 }
 
-EntryBuilder::EntryBuilder(const PageSettings &settings)
+MakeEntry::MakeEntry(const PageSettings &settings)
     : m_settings(settings)
     , m_locale(QLocale::system())
 {
@@ -170,7 +170,7 @@ EntryBuilder::EntryBuilder(const PageSettings &settings)
     m_keptAnchorMiddle = m_linkEnd + m_tagEnd;
 }
 
-QString EntryBuilder::convertCase(const QString &text, CaseChoice choice) const
+QString MakeEntry::convertCase(const QString &text, CaseChoice choice) const
 {
     switch (choice) {
     case CaseChoice::Upper:
@@ -183,7 +183,7 @@ QString EntryBuilder::convertCase(const QString &text, CaseChoice choice) const
     return text;
 }
 
-bool EntryBuilder::appendAnchor(QStringView item, QString &out, QStringView end) const
+bool MakeEntry::appendAnchor(QStringView item, QString &out, QStringView end) const
 {
     if (m_settings.LinkCase == CaseChoice::Keep && m_settings.WordCase == CaseChoice::Keep)
         return appendKeptAnchor(item, out, end);
@@ -200,7 +200,7 @@ bool EntryBuilder::appendAnchor(QStringView item, QString &out, QStringView end)
     return true;
 }
 
-bool EntryBuilder::appendKeptAnchor(QStringView item, QString &out, QStringView end) const
+bool MakeEntry::appendKeptAnchor(QStringView item, QString &out, QStringView end) const
 {
     // The link's word and the visible word are the same text: it is filtered straight into the
     // link and copied from there, with no string of its own. Room is made for the item as it is;
@@ -220,7 +220,7 @@ bool EntryBuilder::appendKeptAnchor(QStringView item, QString &out, QStringView 
     return true;
 }
 
-void EntryBuilder::appendPatternLine(QStringView anchor, QString &out) const
+void MakeEntry::appendPatternLine(QStringView anchor, QString &out) const
 {
     out.append(m_patternParts.front());
     for (qsizetype i = 1; i < m_patternParts.size(); ++i) {
@@ -229,7 +229,7 @@ void EntryBuilder::appendPatternLine(QStringView anchor, QString &out) const
     }
 }
 
-bool EntryBuilder::appendEntry(QStringView item, QString &out) const
+bool MakeEntry::appendEntry(QStringView item, QString &out) const
 {
     if (!m_settings.UsePattern)
         return appendAnchor(item, out, ListEntryEnd);
@@ -241,19 +241,7 @@ bool EntryBuilder::appendEntry(QStringView item, QString &out) const
     return true;
 }
 
-QStringList EntryBuilder::entryLines(QStringView item) const
-{
-    QString anchor;
-    if (!appendAnchor(item, anchor, AnchorEnd))
-        return {};
-    if (!m_settings.UsePattern)
-        return {anchor, QStringLiteral("<br>")};
-    QString line;
-    appendPatternLine(anchor, line);
-    return {line};
-}
-
-bool EntryBuilder::keepsAscii() const
+bool MakeEntry::keepsAscii() const
 {
     QString settingsText = m_settings.LinkPath + m_settings.FileType + m_settings.Target;
     if (m_settings.UsePattern)
@@ -268,11 +256,6 @@ bool EntryBuilder::keepsAscii() const
             return false;
     }
     return true;
-}
-
-QStringList MakeEntry(const QString &item, const PageSettings &settings)
-{
-    return EntryBuilder(settings).entryLines(item);
 }
 
 } // namespace Quenvar

@@ -156,6 +156,7 @@ QString stripFileNameChars(QStringView item)
 
 MakeEntry::MakeEntry(const PageSettings &settings)
     : m_settings(settings)
+    , m_keptCase(settings.LinkCase == CaseChoice::Keep && settings.WordCase == CaseChoice::Keep)
     , m_locale(QLocale::system())
 {
     if (m_settings.UsePattern)
@@ -185,7 +186,7 @@ QString MakeEntry::convertCase(const QString &text, CaseChoice choice) const
 
 bool MakeEntry::appendAnchor(QStringView item, QString &out, QStringView end) const
 {
-    if (m_settings.LinkCase == CaseChoice::Keep && m_settings.WordCase == CaseChoice::Keep)
+    if (m_keptCase)
         return appendKeptAnchor(item, out, end);
 
     // Removing characters from the word or from the link gives the same text: filter once.
@@ -231,6 +232,9 @@ void MakeEntry::appendPatternLine(QStringView anchor, QString &out) const
 
 bool MakeEntry::appendEntry(QStringView item, QString &out) const
 {
+    // The usual settings, once per word: straight to the code that writes the entry.
+    if (m_keptCase && !m_settings.UsePattern)
+        return appendKeptAnchor(item, out, ListEntryEnd);
     if (!m_settings.UsePattern)
         return appendAnchor(item, out, ListEntryEnd);
     QString anchor;

@@ -34,6 +34,7 @@ private:
     QString convertCase(const QString &text, CaseChoice choice) const;
 
     PageSettings m_settings;
+    bool m_keptCase; // links and words of kept case, written by appendKeptAnchor
     QStringList m_patternParts;
     // The anchor's fixed text, joined once: the link before and after the word, the rest of the
     // opening tag, and for links of kept case the whole text before and between the words.

@@ -72,6 +72,18 @@ QUENVAR_INLINE_IN_CLONES bool copyFindingStripped(QStringView item, QChar *to)
         found = _mm_or_si128(found, strippedCharsIn(last));
         return _mm_movemask_epi8(found) != 0;
     }
+    // A word of four to seven characters the same way, from two overlapping halves of four; the
+    // loop below, whose end depends on the length, cost a tenth of the run.
+    if (size >= 4) {
+        quint64 head;
+        quint64 tail;
+        std::memcpy(&head, from, sizeof head);
+        std::memcpy(&tail, from + size - 4, sizeof tail);
+        std::memcpy(static_cast<void *>(to), &head, sizeof head);
+        std::memcpy(static_cast<void *>(to + size - 4), &tail, sizeof tail);
+        const __m128i block = _mm_set_epi64x(static_cast<qint64>(tail), static_cast<qint64>(head));
+        return _mm_movemask_epi8(strippedCharsIn(block)) != 0;
+    }
 #endif
     bool found = false;
     for (qsizetype i = 0; i < size; ++i) {

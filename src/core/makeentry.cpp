@@ -72,8 +72,9 @@ QUENVAR_INLINE_IN_CLONES bool copyFindingStripped(QStringView item, QChar *to)
         found = _mm_or_si128(found, strippedCharsIn(last));
         return _mm_movemask_epi8(found) != 0;
     }
-    // A word of four to seven characters the same way, from two overlapping halves of four; the
-    // loop below, whose end depends on the length, cost a tenth of the run.
+    // A word of four to seven characters the same way, from two overlapping halves of four: the
+    // processor mispredicts the end of the loop below at most words, which cost more than the check
+    // (5 % of the run).
     if (size >= 4) {
         quint64 head;
         quint64 tail;

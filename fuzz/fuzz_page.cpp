@@ -20,6 +20,7 @@
 
 #include <QBuffer>
 #include <QByteArray>
+#include <QLocale>
 #include <QString>
 #include <QStringEncoder>
 #include <QStringList>
@@ -89,6 +90,32 @@ QString withoutFileNameChars(QStringView item)
     return result;
 }
 
+// The entry of item written straight from its definition, each line ended by CR LF; empty when the
+// item is skipped.
+QString referenceEntry(const QString &item, const PageSettings &settings)
+{
+    const QString base = settings.StripChars ? withoutFileNameChars(item) : item;
+    const QLocale locale = QLocale::system();
+    const auto convert = [&locale](const QString &text, CaseChoice choice) {
+        if (choice == CaseChoice::Upper)
+            return locale.toUpper(text);
+        if (choice == CaseChoice::Lower)
+            return locale.toLower(text);
+        return text;
+    };
+    const QString word = convert(base, settings.WordCase);
+    if (settings.SkipEmpty && word.isEmpty())
+        return {};
+    QString link = convert(u'"' + settings.LinkPath + base + u'.' + settings.FileType + u'"',
+                           settings.LinkCase);
+    if (!settings.Target.isEmpty())
+        link += QStringLiteral(" target=\"") + settings.Target + u'"';
+    const QString anchor = QStringLiteral("<a href=") + link + u'>' + word + QStringLiteral("</a>");
+    if (settings.UsePattern)
+        return QString(settings.Pattern).replace(QStringLiteral("*href*"), anchor) + CrLf;
+    return anchor + CrLf + QStringLiteral("<br>") + CrLf;
+}
+
 QByteArray writePage(const PageSettings &settings, const WordSource &words)
 {
     QByteArray page;
@@ -137,22 +164,20 @@ void checkPage(const QByteArray &page, const PageSettings &settings, const QStri
     check(rest.endsWith(Footer), "page does not end with </body> and </html>");
     check(rest.size() >= Header.size() + Footer.size(), "header and footer overlap");
 
-    const EntryBuilder builder(settings);
+    const MakeEntry makeEntry(settings);
     QString body;
     qsizetype entries = 0;
     for (const QString &word : words) {
-        const QStringList lines = builder.entryLines(word);
-        check(lines.size() <= 2, "an entry of more than two lines");
-        check(lines.isEmpty() || lines.size() == (settings.UsePattern ? 1 : 2),
-              "entry line count does not match the mode");
-        if (lines.isEmpty())
+        const QString expected = referenceEntry(word, settings);
+        QString appended;
+        const bool written = makeEntry.appendEntry(word, appended);
+        check(written == !expected.isEmpty(), "MakeEntry skips an item the reference keeps, or "
+                                              "keeps one it skips");
+        check(appended == expected, "MakeEntry's entry differs from the reference");
+        if (!written)
             continue;
         ++entries;
-        body += lines.join(CrLf) + CrLf;
-
-        QString appended;
-        check(builder.appendEntry(word, appended), "appendEntry skipped an item entryLines kept");
-        check(appended == lines.join(CrLf) + CrLf, "appendEntry differs from entryLines");
+        body += appended;
     }
     check(entries <= words.size(), "more entries than items");
     if (!settings.SkipEmpty)

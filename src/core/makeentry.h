@@ -9,18 +9,16 @@
 
 namespace Quenvar {
 
-// Turns items of the word list into their page lines under one set of link settings.
-class EntryBuilder
+// Turns items of the word list into their entries, the lines that stand for them in the page,
+// under one set of link settings.
+class MakeEntry
 {
 public:
-    explicit EntryBuilder(const PageSettings &settings);
+    explicit MakeEntry(const PageSettings &settings);
 
-    // Appends the item's entry to out, every line followed by CR LF. Returns false and appends
-    // nothing when the item is skipped.
+    // Appends the item's entry to out: the anchor and "<br>", or the pattern line, each followed
+    // by CR LF. Returns false and appends nothing when the item is skipped.
     bool appendEntry(QStringView item, QString &out) const;
-
-    // The entry's lines without line ends: none, one (pattern mode) or two (list mode).
-    QStringList entryLines(QStringView item) const;
 
     // Whether items of ASCII characters only always give entries of ASCII characters only.
     bool keepsAscii() const;
@@ -36,6 +34,7 @@ private:
     QString convertCase(const QString &text, CaseChoice choice) const;
 
     PageSettings m_settings;
+    bool m_keptCase; // links and words of kept case, written by appendKeptAnchor
     QStringList m_patternParts;
     // The anchor's fixed text, joined once: the link before and after the word, the rest of the
     // opening tag, and for links of kept case the whole text before and between the words.
@@ -46,9 +45,6 @@ private:
     QString m_keptAnchorMiddle;
     QLocale m_locale;
 };
-
-// The entry of one item: the lines that stand for it in the page.
-QStringList MakeEntry(const QString &item, const PageSettings &settings);
 
 // item without the nine characters that cannot stand in file names.
 QString stripFileNameChars(QStringView item);

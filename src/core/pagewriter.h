@@ -32,7 +32,7 @@ private:
     using ChunkSink = std::function<bool(QStringView)>; // returns false to stop
     void compose(const WordSource &words, const ChunkSink &sink) const;
 
-    EntryBuilder m_entries;
+    MakeEntry m_entries;
     QString m_error;
 };
 

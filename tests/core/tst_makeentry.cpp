@@ -47,23 +47,35 @@ QStringList referenceEntry(const QString &item, const PageSettings &settings)
     return {anchor, QStringLiteral("<br>")};
 }
 
-// Why the builder's entry for item differs from the reference, or nothing when it does not: both
-// as lines and as appended to a page.
+// The page text before an entry, which appending must leave alone.
+const QString Before = QStringLiteral("before\r\n");
+
+// lines as they follow Before in the page.
+QString pageText(const QStringList &lines)
+{
+    QString text = Before;
+    for (const QString &line : lines)
+        text += line + QStringLiteral("\r\n");
+    return text;
+}
+
+// The page text with item's entry appended after Before; written tells whether it was.
+QString appendedEntry(const QString &item, const PageSettings &settings, bool *written = nullptr)
+{
+    QString out = Before;
+    const bool appended = MakeEntry(settings).appendEntry(item, out);
+    if (written)
+        *written = appended;
+    return out;
+}
+
+// Why the entry appended for item differs from the reference, or nothing when it does not.
 QString differenceFromReference(const QString &item, const PageSettings &settings)
 {
-    const QStringList expected = referenceEntry(item, settings);
-    const QStringList lines = MakeEntry(item, settings);
-    if (lines != expected)
-        return QStringLiteral("item '%1' gave %2 instead of %3")
-            .arg(item, lines.join(u'|'), expected.join(u'|'));
-    QString appended = QStringLiteral("before\r\n");
-    EntryBuilder(settings).appendEntry(item, appended);
-    QString expectedAppended = QStringLiteral("before\r\n");
-    for (const QString &line : expected)
-        expectedAppended += line + QStringLiteral("\r\n");
-    if (appended != expectedAppended)
-        return QStringLiteral("item '%1' appended %2 instead of %3")
-            .arg(item, appended, expectedAppended);
+    const QString expected = pageText(referenceEntry(item, settings));
+    const QString appended = appendedEntry(item, settings);
+    if (appended != expected)
+        return QStringLiteral("item '%1' appended %2 instead of %3").arg(item, appended, expected);
     return {};
 }
 
@@ -76,8 +88,6 @@ class TestMakeEntry : public QObject
 private Q_SLOTS:
     void entry_data();
     void entry();
-    void appendedEntryMatchesLines_data() { entry_data(); }
-    void appendedEntryMatchesLines();
     void caseMapping_data();
     void caseMapping();
     void stripsEveryFilteredCharacter();
@@ -203,22 +213,9 @@ void TestMakeEntry::entry()
     QFETCH(PageSettings, settings);
     QFETCH(QStringList, lines);
 
-    QCOMPARE(MakeEntry(item, settings), lines);
-}
-
-void TestMakeEntry::appendedEntryMatchesLines()
-{
-    QFETCH(QString, item);
-    QFETCH(PageSettings, settings);
-    QFETCH(QStringList, lines);
-
-    QString out = QStringLiteral("before\r\n");
-    const bool written = EntryBuilder(settings).appendEntry(item, out);
+    bool written = false;
+    QCOMPARE(appendedEntry(item, settings, &written), pageText(lines));
     QCOMPARE(written, !lines.isEmpty());
-    QString expected = QStringLiteral("before\r\n");
-    for (const QString &line : lines)
-        expected += line + QStringLiteral("\r\n");
-    QCOMPARE(out, expected);
 }
 
 void TestMakeEntry::caseMapping_data()
@@ -245,9 +242,8 @@ void TestMakeEntry::caseMapping()
 
     PageSettings settings;
     settings.WordCase = wordCase;
-    const QStringList lines = MakeEntry(item, settings);
-    QCOMPARE(lines.size(), 2);
-    QCOMPARE(lines.front(), QStringLiteral("<a href=\"%1.html\">%2</a>").arg(item, word));
+    const QString anchor = QStringLiteral("<a href=\"%1.html\">%2</a>").arg(item, word);
+    QCOMPARE(appendedEntry(item, settings), pageText({anchor, QStringLiteral("<br>")}));
 }
 
 void TestMakeEntry::stripsEveryFilteredCharacter()
@@ -363,13 +359,10 @@ void TestMakeEntry::partsOfEveryLength()
         const QString anchor = QStringLiteral("<a href=\"") + settings.LinkPath + word + u'.'
                                + settings.FileType + u'"' + target + u'>' + word
                                + QStringLiteral("</a>");
-        const QString expected =
-            QStringLiteral("<br>\r\n") + anchor + QStringLiteral("\r\n<br>\r\n");
-
-        QString out = QStringLiteral("<br>\r\n");
-        QVERIFY(EntryBuilder(settings).appendEntry(item, out));
-        QCOMPARE(out, expected);
-        QCOMPARE(MakeEntry(item, settings), (QStringList{anchor, QStringLiteral("<br>")}));
+        bool written = false;
+        QCOMPARE(appendedEntry(item, settings, &written),
+                 pageText({anchor, QStringLiteral("<br>")}));
+        QVERIFY(written);
     }
 }
 

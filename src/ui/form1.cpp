@@ -114,7 +114,11 @@ Form1::Form1(FileChooser &fileChooser, MessageBoxes &messages, const QString &pa
     Text1->setFocus();
 }
 
-Form1::~Form1() = default;
+Form1::~Form1()
+{
+    // The About window has no parent: a signal can end the program while it is open.
+    delete m_about;
+}
 
 void Form1::createMenu()
 {

@@ -9,12 +9,21 @@
 #include <QFile>
 
 #include <cstdio>
+#include <thread>
 
 namespace Quenvar {
 
 namespace {
 
 constexpr int StandardOutput = 1;
+
+// From this many input bytes on, the page is composed in two parts on two threads; below it,
+// starting a thread and holding the second part's page in memory gains nothing measurable.
+constexpr qsizetype TwoThreadBytes = 4 * 1000 * 1000;
+// Where the input is cut, as a fraction: the thread of the first part also writes the whole page,
+// and the second part's page waits in memory until then, so the second part is the smaller.
+constexpr qsizetype CutNumerator = 3;
+constexpr qsizetype CutDenominator = 5;
 
 void printError(const QString &what, const QString &why)
 {
@@ -96,7 +105,13 @@ int runCli(const CliOptions &options)
         return ExitFailure;
     }
     PageWriter writer(settings);
-    if (!writer.write(words, out)) {
+    const qsizetype size = input.bytes().size();
+    const auto parts = size >= TwoThreadBytes && std::thread::hardware_concurrency() > 1
+                           ? words.split(size / CutDenominator * CutNumerator)
+                           : std::nullopt;
+    const bool written =
+        parts ? writer.write(words, parts->first, parts->second, out) : writer.write(words, out);
+    if (!written) {
         printError(QStringLiteral("cannot write standard output"), writer.errorString());
         return ExitFailure;
     }

@@ -3,6 +3,10 @@
 #include <QIODevice>
 #include <QStringEncoder>
 
+#include <atomic>
+#include <thread>
+#include <vector>
+
 namespace Quenvar {
 
 namespace {
@@ -27,11 +31,12 @@ PageWriter::PageWriter(const PageSettings &settings)
     : m_entries(settings)
 {}
 
-void PageWriter::compose(const WordSource &words, const ChunkSink &sink) const
+void PageWriter::compose(const WordSource &words, Frame frame, const ChunkSink &sink) const
 {
     QString buffer;
     buffer.reserve(ChunkSize + 1024);
-    buffer.append(PageHeader);
+    if (frame != Frame::Footer)
+        buffer.append(PageHeader);
     bool going = true;
     words.forEachWord([&](QStringView item) {
         m_entries.appendEntry(item, buffer);
@@ -43,8 +48,10 @@ void PageWriter::compose(const WordSource &words, const ChunkSink &sink) const
     });
     if (!going)
         return;
-    buffer.append(PageFooter);
-    sink(buffer);
+    if (frame != Frame::Header)
+        buffer.append(PageFooter);
+    if (!buffer.isEmpty())
+        sink(buffer);
 }
 
 bool PageWriter::needsByteOrderMark(const WordSource &words) const
@@ -54,33 +61,74 @@ bool PageWriter::needsByteOrderMark(const WordSource &words) const
     if (words.isAscii() && m_entries.keepsAscii())
         return false;
     bool found = false;
-    compose(words, [&found](QStringView chunk) {
+    compose(words, Frame::Both, [&found](QStringView chunk) {
         found = !isAsciiText(chunk);
         return !found;
     });
     return found;
 }
 
-bool PageWriter::write(const WordSource &words, QIODevice &device)
+bool PageWriter::writeBytes(QIODevice &device, const char *data, qint64 size)
 {
-    m_error.clear();
-    if (needsByteOrderMark(words)
-        && device.write(Utf8ByteOrderMark.data(), Utf8ByteOrderMark.size()) < 0) {
+    if (device.write(data, size) != size) {
         m_error = device.errorString();
         return false;
     }
+    return true;
+}
+
+bool PageWriter::writeByteOrderMark(const WordSource &words, QIODevice &device)
+{
+    m_error.clear();
+    return !needsByteOrderMark(words)
+           || writeBytes(device, Utf8ByteOrderMark.data(), Utf8ByteOrderMark.size());
+}
+
+bool PageWriter::write(const WordSource &words, QIODevice &device)
+{
+    if (!writeByteOrderMark(words, device))
+        return false;
     QStringEncoder encoder(systemTextEncoding());
     QByteArray bytes;
-    compose(words, [&](QStringView chunk) {
+    compose(words, Frame::Both, [&](QStringView chunk) {
         bytes.resize(encoder.requiredSpace(chunk.size()));
         char *end = encoder.appendToBuffer(bytes.data(), chunk);
-        const qint64 size = end - bytes.data();
-        if (device.write(bytes.constData(), size) != size) {
-            m_error = device.errorString();
-            return false;
-        }
-        return true;
+        return writeBytes(device, bytes.constData(), end - bytes.data());
     });
+    return m_error.isEmpty();
+}
+
+bool PageWriter::write(const WordSource &words, const WordSource &first, const WordSource &second,
+                       QIODevice &device)
+{
+    if (!writeByteOrderMark(words, device))
+        return false;
+    // std::thread rather than QThread or Qt Concurrent: one plain function, joined below, needs no
+    // event loop and no further Qt module. The second part waits in memory, in the chunks it was
+    // encoded in, until the first part is written. Chunks end after an entry, so each encodes
+    // alone as it would in the whole page.
+    std::vector<QByteArray> secondBytes;
+    std::atomic<bool> stop = false;
+    std::thread composer([&] {
+        QStringEncoder encoder(systemTextEncoding());
+        compose(second, Frame::Footer, [&](QStringView chunk) {
+            secondBytes.push_back(encoder.encode(chunk));
+            return !stop.load(std::memory_order_relaxed);
+        });
+    });
+    QStringEncoder encoder(systemTextEncoding());
+    QByteArray bytes;
+    compose(first, Frame::Header, [&](QStringView chunk) {
+        bytes.resize(encoder.requiredSpace(chunk.size()));
+        char *end = encoder.appendToBuffer(bytes.data(), chunk);
+        return writeBytes(device, bytes.constData(), end - bytes.data());
+    });
+    stop = !m_error.isEmpty();
+    composer.join();
+    for (const QByteArray &chunk : secondBytes) {
+        if (!m_error.isEmpty() || !writeBytes(device, chunk.constData(), chunk.size()))
+            return false;
+    }
     return m_error.isEmpty();
 }
 

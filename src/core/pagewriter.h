@@ -26,11 +26,23 @@ public:
 
     // Writes the whole page to device. On failure returns false and keeps the reason.
     bool write(const WordSource &words, QIODevice &device);
+    // Writes the same page as write(words), whose items are those of first and then of second,
+    // composing the entries of the two at the same time on two threads.
+    bool write(const WordSource &words, const WordSource &first, const WordSource &second,
+               QIODevice &device);
     QString errorString() const { return m_error; }
 
 private:
     using ChunkSink = std::function<bool(QStringView)>; // returns false to stop
-    void compose(const WordSource &words, const ChunkSink &sink) const;
+    enum class Frame
+    {
+        Header,
+        Footer,
+        Both,
+    };
+    void compose(const WordSource &words, Frame frame, const ChunkSink &sink) const;
+    bool writeByteOrderMark(const WordSource &words, QIODevice &device);
+    bool writeBytes(QIODevice &device, const char *data, qint64 size);
 
     MakeEntry m_entries;
     QString m_error;

@@ -47,6 +47,8 @@ private Q_SLOTS:
     void unwritablePath();
     void pageOfManyChunks_data();
     void pageOfManyChunks();
+    void twoPartsWriteTheSamePage_data();
+    void twoPartsWriteTheSamePage();
 
 private:
     std::unique_ptr<QTemporaryDir> m_dir;
@@ -236,6 +238,50 @@ void TestPageWriter::pageOfManyChunks()
         QVERIFY(!written);
         QVERIFY(!writer.errorString().isEmpty());
         QVERIFY(expected.startsWith(device.data()));
+    }
+}
+
+void TestPageWriter::twoPartsWriteTheSamePage_data()
+{
+    QTest::addColumn<QByteArray>("text");
+    QTest::addColumn<PageSettings>("settings");
+
+    // Long enough for several chunks of page text in each part.
+    QByteArray ascii;
+    QByteArray mixed;
+    for (int i = 0; i < 20000; ++i) {
+        ascii += "word" + QByteArray::number(i) + (i % 7 == 0 ? "\n\n" : "\r\n");
+        mixed += (i == 15000 ? "\xc3\xa4" : "w") + QByteArray::number(i) + "\r\n";
+    }
+    PageSettings keepEmpty = fruitSettings();
+    keepEmpty.SkipEmpty = false;
+    PageSettings pattern = fruitSettings();
+    pattern.UsePattern = true;
+    pattern.Pattern = QStringLiteral("<li>*href*</li>");
+
+    QTest::newRow("ASCII") << ascii << fruitSettings();
+    QTest::newRow("empty words kept") << ascii << keepEmpty;
+    QTest::newRow("pattern") << ascii << pattern;
+    QTest::newRow("non-ASCII word in the second part only") << mixed << fruitSettings();
+}
+
+// The page composed in two parts on two threads is the page composed in one.
+void TestPageWriter::twoPartsWriteTheSamePage()
+{
+    QFETCH(QByteArray, text);
+    QFETCH(PageSettings, settings);
+
+    const EncodedTextWordSource words(text, DividerChoice::Enter, QString());
+    QBuffer whole;
+    QVERIFY(whole.open(QIODevice::WriteOnly));
+    QVERIFY(PageWriter(settings).write(words, whole));
+    for (qsizetype at : {qsizetype(1), text.size() / 3, text.size() / 2, text.size() - 10}) {
+        const auto parts = words.split(at);
+        QVERIFY(parts);
+        QBuffer inParts;
+        QVERIFY(inParts.open(QIODevice::WriteOnly));
+        QVERIFY(PageWriter(settings).write(words, parts->first, parts->second, inParts));
+        QCOMPARE(inParts.data(), whole.data());
     }
 }
 

@@ -17,13 +17,10 @@ namespace {
 
 constexpr int StandardOutput = 1;
 
-// From this many input bytes on, the page is composed in two parts on two threads; below it,
-// starting a thread and holding the second part's page in memory gains nothing measurable.
-constexpr qsizetype TwoThreadBytes = 4 * 1000 * 1000;
-// Where the input is cut, as a fraction: the thread of the first part also writes the whole page,
-// and the second part's page waits in memory until then, so the second part is the smaller.
-constexpr qsizetype CutNumerator = 3;
-constexpr qsizetype CutDenominator = 5;
+// From this many input bytes on, the page is composed in parts of about this size on two
+// threads; below it, starting a thread gains nothing measurable. Two parts' pages are held in
+// memory at a time, about ten times this size.
+constexpr qsizetype PartBytes = 1000 * 1000;
 
 void printError(const QString &what, const QString &why)
 {
@@ -105,12 +102,14 @@ int runCli(const CliOptions &options)
         return ExitFailure;
     }
     PageWriter writer(settings);
-    const qsizetype size = input.bytes().size();
-    const auto parts = size >= TwoThreadBytes && std::thread::hardware_concurrency() > 1
-                           ? words.split(size / CutDenominator * CutNumerator)
-                           : std::nullopt;
+    const std::vector<EncodedTextWordSource> parts = std::thread::hardware_concurrency() > 1
+                                                         ? words.parts(PartBytes)
+                                                         : std::vector<EncodedTextWordSource>{};
+    std::vector<const WordSource *> partSources;
+    for (const EncodedTextWordSource &part : parts)
+        partSources.push_back(&part);
     const bool written =
-        parts ? writer.write(words, parts->first, parts->second, out) : writer.write(words, out);
+        partSources.size() > 1 ? writer.write(words, partSources, out) : writer.write(words, out);
     if (!written) {
         printError(QStringLiteral("cannot write standard output"), writer.errorString());
         return ExitFailure;

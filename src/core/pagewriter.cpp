@@ -3,9 +3,10 @@
 #include <QIODevice>
 #include <QStringEncoder>
 
-#include <atomic>
+#include <array>
+#include <condition_variable>
+#include <mutex>
 #include <thread>
-#include <vector>
 
 namespace Quenvar {
 
@@ -35,7 +36,7 @@ void PageWriter::compose(const WordSource &words, Frame frame, const ChunkSink &
 {
     QString buffer;
     buffer.reserve(ChunkSize + 1024);
-    if (frame != Frame::Footer)
+    if (frame == Frame::Header || frame == Frame::Both)
         buffer.append(PageHeader);
     bool going = true;
     words.forEachWord([&](QStringView item) {
@@ -48,7 +49,7 @@ void PageWriter::compose(const WordSource &words, Frame frame, const ChunkSink &
     });
     if (!going)
         return;
-    if (frame != Frame::Header)
+    if (frame == Frame::Footer || frame == Frame::Both)
         buffer.append(PageFooter);
     if (!buffer.isEmpty())
         sink(buffer);
@@ -98,37 +99,83 @@ bool PageWriter::write(const WordSource &words, QIODevice &device)
     return m_error.isEmpty();
 }
 
-bool PageWriter::write(const WordSource &words, const WordSource &first, const WordSource &second,
+bool PageWriter::write(const WordSource &words, const std::vector<const WordSource *> &parts,
                        QIODevice &device)
 {
     if (!writeByteOrderMark(words, device))
         return false;
-    // std::thread rather than QThread or Qt Concurrent: one plain function, joined below, needs no
-    // event loop and no further Qt module. The second part waits in memory, in the chunks it was
-    // encoded in, until the first part is written. Chunks end after an entry, so each encodes
-    // alone as it would in the whole page.
-    std::vector<QByteArray> secondBytes;
-    std::atomic<bool> stop = false;
-    std::thread composer([&] {
+    const auto frameOf = [&parts](size_t part) {
+        const bool header = part == 0;
+        const bool footer = part + 1 == parts.size();
+        return header && footer ? Frame::Both
+               : header         ? Frame::Header
+               : footer         ? Frame::Footer
+                                : Frame::None;
+    };
+    // The parts alternate between this thread, which composes the even ones and writes them all
+    // in order, and a helper that composes each odd one into memory meanwhile. Two buffers, each
+    // given back once written, bound the memory to two parts' pages and spare fresh allocations.
+    // Chunks end after an entry, so each encodes alone as it would in the whole page.
+    // std::thread rather than QThread: one plain function, joined below, needs no event loop.
+    struct Buffer
+    {
+        QByteArray bytes;
+        bool full = false;
+    };
+    std::array<Buffer, 2> buffers;
+    std::mutex mutex;
+    std::condition_variable changed;
+    bool stop = false;
+    std::thread helper([&] {
         QStringEncoder encoder(systemTextEncoding());
-        compose(second, Frame::Footer, [&](QStringView chunk) {
-            secondBytes.push_back(encoder.encode(chunk));
-            return !stop.load(std::memory_order_relaxed);
-        });
+        for (size_t part = 1; part < parts.size(); part += 2) {
+            Buffer &buffer = buffers[part / 2 % 2];
+            {
+                std::unique_lock lock(mutex);
+                changed.wait(lock, [&] { return stop || !buffer.full; });
+                if (stop)
+                    return;
+            }
+            buffer.bytes.resize(0);
+            compose(*parts[part], frameOf(part), [&](QStringView chunk) {
+                const qsizetype size = buffer.bytes.size();
+                buffer.bytes.resize(size + encoder.requiredSpace(chunk.size()));
+                char *end = encoder.appendToBuffer(buffer.bytes.data() + size, chunk);
+                buffer.bytes.truncate(end - buffer.bytes.constData());
+                return true;
+            });
+            std::lock_guard lock(mutex);
+            buffer.full = true;
+            changed.notify_all();
+        }
     });
     QStringEncoder encoder(systemTextEncoding());
     QByteArray bytes;
-    compose(first, Frame::Header, [&](QStringView chunk) {
-        bytes.resize(encoder.requiredSpace(chunk.size()));
-        char *end = encoder.appendToBuffer(bytes.data(), chunk);
-        return writeBytes(device, bytes.constData(), end - bytes.data());
-    });
-    stop = !m_error.isEmpty();
-    composer.join();
-    for (const QByteArray &chunk : secondBytes) {
-        if (!m_error.isEmpty() || !writeBytes(device, chunk.constData(), chunk.size()))
-            return false;
+    for (size_t part = 0; part < parts.size() && m_error.isEmpty(); ++part) {
+        if (part % 2 == 0) {
+            compose(*parts[part], frameOf(part), [&](QStringView chunk) {
+                bytes.resize(encoder.requiredSpace(chunk.size()));
+                char *end = encoder.appendToBuffer(bytes.data(), chunk);
+                return writeBytes(device, bytes.constData(), end - bytes.data());
+            });
+            continue;
+        }
+        Buffer &buffer = buffers[part / 2 % 2];
+        {
+            std::unique_lock lock(mutex);
+            changed.wait(lock, [&] { return buffer.full; });
+        }
+        writeBytes(device, buffer.bytes.constData(), buffer.bytes.size());
+        std::lock_guard lock(mutex);
+        buffer.full = false;
+        changed.notify_all();
     }
+    {
+        std::lock_guard lock(mutex);
+        stop = true;
+        changed.notify_all();
+    }
+    helper.join();
     return m_error.isEmpty();
 }
 

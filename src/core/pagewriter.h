@@ -7,6 +7,8 @@
 
 #include <QString>
 
+#include <vector>
+
 QT_BEGIN_NAMESPACE
 class QIODevice;
 QT_END_NAMESPACE
@@ -26,9 +28,9 @@ public:
 
     // Writes the whole page to device. On failure returns false and keeps the reason.
     bool write(const WordSource &words, QIODevice &device);
-    // Writes the same page as write(words), whose items are those of first and then of second,
-    // composing the entries of the two at the same time on two threads.
-    bool write(const WordSource &words, const WordSource &first, const WordSource &second,
+    // Writes the same page as write(words), whose items are those of the parts one after the
+    // other, composing the entries of two parts at a time on two threads.
+    bool write(const WordSource &words, const std::vector<const WordSource *> &parts,
                QIODevice &device);
     QString errorString() const { return m_error; }
 
@@ -36,6 +38,7 @@ private:
     using ChunkSink = std::function<bool(QStringView)>; // returns false to stop
     enum class Frame
     {
+        None,
         Header,
         Footer,
         Both,

@@ -90,19 +90,20 @@ EncodedTextWordSource::EncodedTextWordSource(const EncodedTextWordSource &source
     , m_endsText(to == source.m_bytes.size())
 {}
 
-std::optional<std::pair<EncodedTextWordSource, EncodedTextWordSource>>
-EncodedTextWordSource::split(qsizetype at) const
+std::vector<EncodedTextWordSource> EncodedTextWordSource::parts(qsizetype size) const
 {
     // After a line break the scan has just matched the divider CR LF and holds nothing: the words
-    // of the bytes before the cut end there, and the rest starts afresh. Every line break is one
-    // CR LF in the decoded text, so no match reaches across the cut.
+    // of the bytes before a cut end there, and the rest starts afresh. Every line break is one
+    // CR LF in the decoded text, so no match reaches across a cut.
     if (!m_valid || !m_endsText || dividerFor(m_choice, m_customDivider) != u"\r\n")
-        return std::nullopt;
-    const qsizetype cut = textCutAfter(m_bytes, at);
-    if (cut >= m_bytes.size())
-        return std::nullopt;
-    return std::pair{EncodedTextWordSource(*this, 0, cut),
-                     EncodedTextWordSource(*this, cut, m_bytes.size())};
+        return {*this};
+    std::vector<EncodedTextWordSource> parts;
+    const qsizetype least = qMax<qsizetype>(1, size); // no empty part
+    qsizetype from = 0;
+    for (qsizetype cut; (cut = textCutAfter(m_bytes, from + least)) < m_bytes.size(); from = cut)
+        parts.push_back(EncodedTextWordSource(*this, from, cut));
+    parts.push_back(EncodedTextWordSource(*this, from, m_bytes.size()));
+    return parts;
 }
 
 void EncodedTextWordSource::forEachWord(const Visitor &visit) const

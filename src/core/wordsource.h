@@ -7,8 +7,7 @@
 #include <QStringView>
 
 #include <functional>
-#include <optional>
-#include <utility>
+#include <vector>
 
 namespace Quenvar {
 
@@ -51,11 +50,11 @@ public:
     void forEachWord(const Visitor &visit) const override;
     bool isAscii() const override { return m_ascii; }
 
-    // Two sources, cut at the first line break from byte at on, whose words one after the other
-    // are this one's, so that the two can be handled at the same time. None where no such cut is
-    // known: a divider other than the line break, or no line break after at.
-    std::optional<std::pair<EncodedTextWordSource, EncodedTextWordSource>>
-    split(qsizetype at) const;
+    // Parts that follow one another, each cut at the first line break from size bytes on, whose
+    // words one after the other are this one's, so that they can be handled at the same time.
+    // Only this one where no such cut is known: a divider other than the line break, or no line
+    // break after size bytes.
+    std::vector<EncodedTextWordSource> parts(qsizetype size) const;
 
 private:
     // The bytes from from to to of source, which is valid; to is its end or a cut after a line

@@ -47,8 +47,8 @@ private Q_SLOTS:
     void unwritablePath();
     void pageOfManyChunks_data();
     void pageOfManyChunks();
-    void twoPartsWriteTheSamePage_data();
-    void twoPartsWriteTheSamePage();
+    void partsWriteTheSamePage_data();
+    void partsWriteTheSamePage();
 
 private:
     std::unique_ptr<QTemporaryDir> m_dir;
@@ -241,7 +241,7 @@ void TestPageWriter::pageOfManyChunks()
     }
 }
 
-void TestPageWriter::twoPartsWriteTheSamePage_data()
+void TestPageWriter::partsWriteTheSamePage_data()
 {
     QTest::addColumn<QByteArray>("text");
     QTest::addColumn<PageSettings>("settings");
@@ -265,8 +265,9 @@ void TestPageWriter::twoPartsWriteTheSamePage_data()
     QTest::newRow("non-ASCII word in the second part only") << mixed << fruitSettings();
 }
 
-// The page composed in two parts on two threads is the page composed in one.
-void TestPageWriter::twoPartsWriteTheSamePage()
+// The page composed in parts on two threads is the page composed in one, whether the parts are
+// two, three or many.
+void TestPageWriter::partsWriteTheSamePage()
 {
     QFETCH(QByteArray, text);
     QFETCH(PageSettings, settings);
@@ -275,13 +276,16 @@ void TestPageWriter::twoPartsWriteTheSamePage()
     QBuffer whole;
     QVERIFY(whole.open(QIODevice::WriteOnly));
     QVERIFY(PageWriter(settings).write(words, whole));
-    for (qsizetype at : {qsizetype(1), text.size() / 3, text.size() / 2, text.size() - 10}) {
-        const auto parts = words.split(at);
-        QVERIFY(parts);
+    for (qsizetype size : {qsizetype(1), qsizetype(1000), text.size() / 3, text.size() - 10}) {
+        const std::vector<EncodedTextWordSource> parts = words.parts(size);
+        QVERIFY(parts.size() > 1);
+        std::vector<const WordSource *> sources;
+        for (const EncodedTextWordSource &part : parts)
+            sources.push_back(&part);
         QBuffer inParts;
         QVERIFY(inParts.open(QIODevice::WriteOnly));
-        QVERIFY(PageWriter(settings).write(words, parts->first, parts->second, inParts));
-        QCOMPARE(inParts.data(), whole.data());
+        QVERIFY(PageWriter(settings).write(words, sources, inParts));
+        QVERIFY2(inParts.data() == whole.data(), qPrintable(QString::number(size)));
     }
 }
 

@@ -123,7 +123,7 @@ void TestWordSource::partsGiveTheWholeWords_data()
         << breaks << DividerChoice::Another << "\r\nb" << false;
 }
 
-// Cut anywhere, the two parts' words one after the other are the whole text's words.
+// Cut anywhere, the parts' words one after the other are the whole text's words.
 void TestWordSource::partsGiveTheWholeWords()
 {
     QFETCH(QByteArray, bytes);
@@ -133,20 +133,17 @@ void TestWordSource::partsGiveTheWholeWords()
 
     const EncodedTextWordSource whole(bytes, choice, custom);
     const QStringList words = wordsOf(whole);
-    for (qsizetype at = 0; at <= bytes.size(); ++at) {
-        const auto parts = whole.split(at);
-        if (!splits) {
-            QVERIFY(!parts);
-            continue;
+    QCOMPARE(whole.parts(0).size() > 1, splits);
+    for (qsizetype size = 0; size <= bytes.size(); ++size) {
+        QStringList partWords;
+        bool ascii = true;
+        for (const EncodedTextWordSource &part : whole.parts(size)) {
+            partWords += wordsOf(part);
+            ascii = ascii && part.isAscii();
         }
-        if (!parts)
-            continue; // no line break after at
-        QVERIFY2(wordsOf(parts->first) + wordsOf(parts->second) == words,
-                 qPrintable(QStringLiteral("cut from byte %1").arg(at)));
-        QCOMPARE(parts->first.isAscii() && parts->second.isAscii(), whole.isAscii());
+        QVERIFY2(partWords == words, qPrintable(QStringLiteral("parts of %1 bytes").arg(size)));
+        QCOMPARE(ascii, whole.isAscii());
     }
-    if (splits)
-        QVERIFY(whole.split(0));
 }
 
 QTEST_APPLESS_MAIN(TestWordSource)

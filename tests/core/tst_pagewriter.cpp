@@ -49,6 +49,8 @@ private Q_SLOTS:
     void pageOfManyChunks();
     void partsWriteTheSamePage_data();
     void partsWriteTheSamePage();
+    void partsStopAtAFailingDevice_data();
+    void partsStopAtAFailingDevice();
 
 private:
     std::unique_ptr<QTemporaryDir> m_dir;
@@ -287,6 +289,41 @@ void TestPageWriter::partsWriteTheSamePage()
         QVERIFY(PageWriter(settings).write(words, sources, inParts));
         QVERIFY2(inParts.data() == whole.data(), qPrintable(QString::number(size)));
     }
+}
+
+void TestPageWriter::partsStopAtAFailingDevice_data()
+{
+    QTest::addColumn<qint64>("limit"); // bytes the device takes
+
+    QTest::newRow("in the first part") << qint64(1000);
+    QTest::newRow("in a part composed by the helper") << qint64(300000);
+    QTest::newRow("in a later part") << qint64(1000000);
+}
+
+// A failing device stops the writing of parts with its error, the helper thread ended.
+void TestPageWriter::partsStopAtAFailingDevice()
+{
+    QFETCH(qint64, limit);
+
+    QByteArray text;
+    for (int i = 0; i < 100000; ++i)
+        text += "word" + QByteArray::number(i) + "\r\n";
+    const EncodedTextWordSource words(text, DividerChoice::Enter, QString());
+    const std::vector<EncodedTextWordSource> parts = words.parts(50000);
+    std::vector<const WordSource *> sources;
+    for (const EncodedTextWordSource &part : parts)
+        sources.push_back(&part);
+    QBuffer whole;
+    QVERIFY(whole.open(QIODevice::WriteOnly));
+    QVERIFY(PageWriter(fruitSettings()).write(words, whole));
+    QVERIFY(whole.size() > limit);
+
+    FailingBuffer device(limit);
+    QVERIFY(device.open(QIODevice::WriteOnly));
+    PageWriter writer(fruitSettings());
+    QVERIFY(!writer.write(words, sources, device));
+    QVERIFY(!writer.errorString().isEmpty());
+    QVERIFY(whole.data().startsWith(device.data()));
 }
 
 QTEST_APPLESS_MAIN(TestPageWriter)

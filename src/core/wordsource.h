@@ -66,7 +66,7 @@ private:
     QStringView m_customDivider;
     bool m_valid;
     bool m_ascii;
-    // Whether the bytes end the text: the words of a first part are those that end within it.
+    // Whether the bytes end the text: the words of an earlier part are those that end within it.
     bool m_endsText = true;
 };
 

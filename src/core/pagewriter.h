@@ -7,6 +7,8 @@
 
 #include <QString>
 
+#include <vector>
+
 QT_BEGIN_NAMESPACE
 class QIODevice;
 QT_END_NAMESPACE
@@ -26,11 +28,24 @@ public:
 
     // Writes the whole page to device. On failure returns false and keeps the reason.
     bool write(const WordSource &words, QIODevice &device);
+    // Writes the same page as write(words), whose items are those of the parts one after the
+    // other, composing the entries of two parts at a time on two threads.
+    bool write(const WordSource &words, const std::vector<const WordSource *> &parts,
+               QIODevice &device);
     QString errorString() const { return m_error; }
 
 private:
     using ChunkSink = std::function<bool(QStringView)>; // returns false to stop
-    void compose(const WordSource &words, const ChunkSink &sink) const;
+    enum class Frame
+    {
+        None,
+        Header,
+        Footer,
+        Both,
+    };
+    void compose(const WordSource &words, Frame frame, const ChunkSink &sink) const;
+    bool writeByteOrderMark(const WordSource &words, QIODevice &device);
+    bool writeBytes(QIODevice &device, const char *data, qint64 size);
 
     MakeEntry m_entries;
     QString m_error;

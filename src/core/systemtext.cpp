@@ -59,11 +59,7 @@ qsizetype pieceEnd(QByteArrayView bytes, qsizetype start)
         if (isPieceBoundary(bytes, at))
             return at;
     }
-    for (qsizetype at = limit + 1; at < bytes.size(); ++at) {
-        if (isPieceBoundary(bytes, at))
-            return at;
-    }
-    return bytes.size();
+    return textCutAfter(bytes, limit + 1);
 }
 
 QUENVAR_VEX_CLONES bool hasOnlyCrLfBreaks(QStringView text)
@@ -89,6 +85,15 @@ QUENVAR_VEX_CLONES bool hasOnlyCrLfBreaks(QStringView text)
 }
 
 } // namespace
+
+qsizetype textCutAfter(QByteArrayView bytes, qsizetype at)
+{
+    for (at = qMax<qsizetype>(1, at); at < bytes.size(); ++at) {
+        if (isPieceBoundary(bytes, at))
+            return at;
+    }
+    return bytes.size();
+}
 
 bool decodeTextPieces(QByteArrayView bytes, const std::function<bool(QStringView)> &visit)
 {

@@ -79,6 +79,33 @@ EncodedTextWordSource::EncodedTextWordSource(QByteArrayView bytes, DividerChoice
     , m_ascii(m_valid && isAsciiText(dividerFor(choice, customDivider)) && decodesToAscii(bytes))
 {}
 
+EncodedTextWordSource::EncodedTextWordSource(const EncodedTextWordSource &source, qsizetype from,
+                                             qsizetype to)
+    : m_bytes(source.m_bytes.sliced(from, to - from))
+    , m_choice(source.m_choice)
+    , m_customDivider(source.m_customDivider)
+    , m_valid(source.m_valid)
+    // A part of an ASCII text is ASCII; a part of another text need not be.
+    , m_ascii(source.m_ascii || decodesToAscii(m_bytes))
+    , m_endsText(to == source.m_bytes.size())
+{}
+
+std::vector<EncodedTextWordSource> EncodedTextWordSource::parts(qsizetype size) const
+{
+    // After a line break the scan has just matched the divider CR LF and holds nothing: the words
+    // of the bytes before a cut end there, and the rest starts afresh. Every line break is one
+    // CR LF in the decoded text, so no match reaches across a cut.
+    if (!m_valid || !m_endsText || dividerFor(m_choice, m_customDivider) != u"\r\n")
+        return {*this};
+    std::vector<EncodedTextWordSource> parts;
+    const qsizetype least = qMax<qsizetype>(1, size); // no empty part
+    qsizetype from = 0;
+    for (qsizetype cut; (cut = textCutAfter(m_bytes, from + least)) < m_bytes.size(); from = cut)
+        parts.push_back(EncodedTextWordSource(*this, from, cut));
+    parts.push_back(EncodedTextWordSource(*this, from, m_bytes.size()));
+    return parts;
+}
+
 void EncodedTextWordSource::forEachWord(const Visitor &visit) const
 {
     if (!m_valid)
@@ -89,7 +116,7 @@ void EncodedTextWordSource::forEachWord(const Visitor &visit) const
         going = scanner.feed(piece, visit);
         return going;
     });
-    if (going)
+    if (going && m_endsText)
         scanner.finish({}, visit);
 }
 

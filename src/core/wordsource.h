@@ -7,6 +7,7 @@
 #include <QStringView>
 
 #include <functional>
+#include <vector>
 
 namespace Quenvar {
 
@@ -49,12 +50,24 @@ public:
     void forEachWord(const Visitor &visit) const override;
     bool isAscii() const override { return m_ascii; }
 
+    // Parts that follow one another, each cut at the first line break from size bytes on, whose
+    // words one after the other are this one's, so that they can be handled at the same time.
+    // Only this one where no such cut is known: a divider other than the line break, or no line
+    // break after size bytes.
+    std::vector<EncodedTextWordSource> parts(qsizetype size) const;
+
 private:
+    // The bytes from from to to of source, which is valid; to is its end or a cut after a line
+    // break, with the line break as divider.
+    EncodedTextWordSource(const EncodedTextWordSource &source, qsizetype from, qsizetype to);
+
     QByteArrayView m_bytes;
     DividerChoice m_choice;
     QStringView m_customDivider;
     bool m_valid;
     bool m_ascii;
+    // Whether the bytes end the text: the words of an earlier part are those that end within it.
+    bool m_endsText = true;
 };
 
 bool isAsciiText(QStringView text);

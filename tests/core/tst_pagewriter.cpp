@@ -47,6 +47,10 @@ private Q_SLOTS:
     void unwritablePath();
     void pageOfManyChunks_data();
     void pageOfManyChunks();
+    void partsWriteTheSamePage_data();
+    void partsWriteTheSamePage();
+    void partsStopAtAFailingDevice_data();
+    void partsStopAtAFailingDevice();
 
 private:
     std::unique_ptr<QTemporaryDir> m_dir;
@@ -237,6 +241,89 @@ void TestPageWriter::pageOfManyChunks()
         QVERIFY(!writer.errorString().isEmpty());
         QVERIFY(expected.startsWith(device.data()));
     }
+}
+
+void TestPageWriter::partsWriteTheSamePage_data()
+{
+    QTest::addColumn<QByteArray>("text");
+    QTest::addColumn<PageSettings>("settings");
+
+    // Long enough for several chunks of page text in each part.
+    QByteArray ascii;
+    QByteArray mixed;
+    for (int i = 0; i < 20000; ++i) {
+        ascii += "word" + QByteArray::number(i) + (i % 7 == 0 ? "\n\n" : "\r\n");
+        mixed += (i == 15000 ? "\xc3\xa4" : "w") + QByteArray::number(i) + "\r\n";
+    }
+    PageSettings keepEmpty = fruitSettings();
+    keepEmpty.SkipEmpty = false;
+    PageSettings pattern = fruitSettings();
+    pattern.UsePattern = true;
+    pattern.Pattern = QStringLiteral("<li>*href*</li>");
+
+    QTest::newRow("ASCII") << ascii << fruitSettings();
+    QTest::newRow("empty words kept") << ascii << keepEmpty;
+    QTest::newRow("pattern") << ascii << pattern;
+    QTest::newRow("non-ASCII word in the second part only") << mixed << fruitSettings();
+}
+
+// The page composed in parts on two threads is the page composed in one, whether the parts are
+// two, three or many.
+void TestPageWriter::partsWriteTheSamePage()
+{
+    QFETCH(QByteArray, text);
+    QFETCH(PageSettings, settings);
+
+    const EncodedTextWordSource words(text, DividerChoice::Enter, QString());
+    QBuffer whole;
+    QVERIFY(whole.open(QIODevice::WriteOnly));
+    QVERIFY(PageWriter(settings).write(words, whole));
+    for (qsizetype size : {qsizetype(1), qsizetype(1000), text.size() / 3, text.size() - 10}) {
+        const std::vector<EncodedTextWordSource> parts = words.parts(size);
+        QVERIFY(parts.size() > 1);
+        std::vector<const WordSource *> sources;
+        for (const EncodedTextWordSource &part : parts)
+            sources.push_back(&part);
+        QBuffer inParts;
+        QVERIFY(inParts.open(QIODevice::WriteOnly));
+        QVERIFY(PageWriter(settings).write(words, sources, inParts));
+        QVERIFY2(inParts.data() == whole.data(), qPrintable(QString::number(size)));
+    }
+}
+
+void TestPageWriter::partsStopAtAFailingDevice_data()
+{
+    QTest::addColumn<qint64>("limit"); // bytes the device takes
+
+    QTest::newRow("in the first part") << qint64(1000);
+    QTest::newRow("in a part composed by the helper") << qint64(300000);
+    QTest::newRow("in a later part") << qint64(1000000);
+}
+
+// A failing device stops the writing of parts with its error, the helper thread ended.
+void TestPageWriter::partsStopAtAFailingDevice()
+{
+    QFETCH(qint64, limit);
+
+    QByteArray text;
+    for (int i = 0; i < 100000; ++i)
+        text += "word" + QByteArray::number(i) + "\r\n";
+    const EncodedTextWordSource words(text, DividerChoice::Enter, QString());
+    const std::vector<EncodedTextWordSource> parts = words.parts(50000);
+    std::vector<const WordSource *> sources;
+    for (const EncodedTextWordSource &part : parts)
+        sources.push_back(&part);
+    QBuffer whole;
+    QVERIFY(whole.open(QIODevice::WriteOnly));
+    QVERIFY(PageWriter(fruitSettings()).write(words, whole));
+    QVERIFY(whole.size() > limit);
+
+    FailingBuffer device(limit);
+    QVERIFY(device.open(QIODevice::WriteOnly));
+    PageWriter writer(fruitSettings());
+    QVERIFY(!writer.write(words, sources, device));
+    QVERIFY(!writer.errorString().isEmpty());
+    QVERIFY(whole.data().startsWith(device.data()));
 }
 
 QTEST_APPLESS_MAIN(TestPageWriter)

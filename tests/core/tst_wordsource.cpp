@@ -46,6 +46,8 @@ private Q_SLOTS:
     void encodedMatchesDecoded_data();
     void encodedMatchesDecoded();
     void invalidBytesGiveNoWords();
+    void partsGiveTheWholeWords_data();
+    void partsGiveTheWholeWords();
 };
 
 void TestWordSource::encodedMatchesDecoded_data()
@@ -95,6 +97,53 @@ void TestWordSource::invalidBytesGiveNoWords()
     const EncodedTextWordSource encoded(bytes, DividerChoice::Enter, {});
     QVERIFY(!encoded.isValid());
     QVERIFY(wordsOf(encoded).isEmpty());
+}
+
+void TestWordSource::partsGiveTheWholeWords_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<DividerChoice>("choice");
+    QTest::addColumn<QString>("custom");
+    QTest::addColumn<bool>("splits");
+
+    const QByteArray breaks = "a\r\n\r\nb\rc\n\nd\r\r\n\xc3\xa4\n\re\r\n\nf\r\r";
+    QTest::newRow("every kind of line break")
+        << breaks << DividerChoice::Enter << QString() << true;
+    QTest::newRow("last word without line break")
+        << breaks + "last" << DividerChoice::Enter << QString() << true;
+    QTest::newRow("byte-order mark first")
+        << "\xef\xbb\xbf" + breaks << DividerChoice::Enter << QString() << true;
+    QTest::newRow("random text") << randomText(6, 3000) << DividerChoice::Enter << QString()
+                                 << true;
+    QTest::newRow("line break typed as another divider")
+        << breaks << DividerChoice::Another << "\r\n"
+        << true;
+    QTest::newRow("space divider") << breaks << DividerChoice::Space << QString() << false;
+    QTest::newRow("divider holding a line break")
+        << breaks << DividerChoice::Another << "\r\nb" << false;
+}
+
+// Cut anywhere, the parts' words one after the other are the whole text's words.
+void TestWordSource::partsGiveTheWholeWords()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(DividerChoice, choice);
+    QFETCH(QString, custom);
+    QFETCH(bool, splits);
+
+    const EncodedTextWordSource whole(bytes, choice, custom);
+    const QStringList words = wordsOf(whole);
+    QCOMPARE(whole.parts(0).size() > 1, splits);
+    for (qsizetype size = 0; size <= bytes.size(); ++size) {
+        QStringList partWords;
+        bool ascii = true;
+        for (const EncodedTextWordSource &part : whole.parts(size)) {
+            partWords += wordsOf(part);
+            ascii = ascii && part.isAscii();
+        }
+        QVERIFY2(partWords == words, qPrintable(QStringLiteral("parts of %1 bytes").arg(size)));
+        QCOMPARE(ascii, whole.isAscii());
+    }
 }
 
 QTEST_APPLESS_MAIN(TestWordSource)

@@ -17,6 +17,7 @@
 #include "core/wordsource.h"
 #include "fuzzcheck.h"
 #include "pageframe.h"
+#include "referenceentry.h"
 
 #include <QBuffer>
 #include <QByteArray>
@@ -88,32 +89,6 @@ QString withoutFileNameChars(QStringView item)
             result.append(c);
     }
     return result;
-}
-
-// The entry of item written straight from its definition, each line ended by CR LF; empty when the
-// item is skipped.
-QString referenceEntry(const QString &item, const PageSettings &settings)
-{
-    const QString base = settings.StripChars ? withoutFileNameChars(item) : item;
-    const QLocale locale = QLocale::system();
-    const auto convert = [&locale](const QString &text, CaseChoice choice) {
-        if (choice == CaseChoice::Upper)
-            return locale.toUpper(text);
-        if (choice == CaseChoice::Lower)
-            return locale.toLower(text);
-        return text;
-    };
-    const QString word = convert(base, settings.WordCase);
-    if (settings.SkipEmpty && word.isEmpty())
-        return {};
-    QString link = convert(u'"' + settings.LinkPath + base + u'.' + settings.FileType + u'"',
-                           settings.LinkCase);
-    if (!settings.Target.isEmpty())
-        link += QStringLiteral(" target=\"") + settings.Target + u'"';
-    const QString anchor = QStringLiteral("<a href=") + link + u'>' + word + QStringLiteral("</a>");
-    if (settings.UsePattern)
-        return QString(settings.Pattern).replace(QStringLiteral("*href*"), anchor) + CrLf;
-    return anchor + CrLf + QStringLiteral("<br>") + CrLf;
 }
 
 QByteArray writePage(const PageSettings &settings, const WordSource &words)

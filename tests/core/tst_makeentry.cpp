@@ -1,5 +1,6 @@
 #include "core/makeentry.h"
 #include "fruitsettings.h"
+#include "referenceentry.h"
 
 #include <QRandomGenerator>
 #include <QTest>
@@ -13,39 +14,6 @@ namespace {
 
 // The nine characters that the filter removes.
 const QString StrippedChars = QStringLiteral("\\/<>?*:|\"");
-
-// The entry built step by step, character by character, as the definition gives it: the reference
-// that the builder's quicker ways must match.
-QStringList referenceEntry(const QString &item, const PageSettings &settings)
-{
-    QString link = item;
-    QString word = item;
-    if (settings.StripChars) {
-        for (const QChar c : StrippedChars) {
-            word.remove(c);
-            link.remove(c);
-        }
-    }
-    const QLocale locale = QLocale::system();
-    const auto convert = [&locale](const QString &text, CaseChoice choice) {
-        if (choice == CaseChoice::Upper)
-            return locale.toUpper(text);
-        if (choice == CaseChoice::Lower)
-            return locale.toLower(text);
-        return text;
-    };
-    link = convert(u'"' + settings.LinkPath + link + u'.' + settings.FileType + u'"',
-                   settings.LinkCase);
-    if (!settings.Target.isEmpty())
-        link += QStringLiteral(" target=\"") + settings.Target + u'"';
-    word = convert(word, settings.WordCase);
-    if (settings.SkipEmpty && word.isEmpty())
-        return {};
-    const QString anchor = QStringLiteral("<a href=") + link + u'>' + word + QStringLiteral("</a>");
-    if (settings.UsePattern)
-        return {QString(settings.Pattern).replace(QStringLiteral("*href*"), anchor)};
-    return {anchor, QStringLiteral("<br>")};
-}
 
 // The page text before an entry, which appending must leave alone.
 const QString Before = QStringLiteral("before\r\n");
@@ -72,7 +40,7 @@ QString appendedEntry(const QString &item, const PageSettings &settings, bool *w
 // Why the entry appended for item differs from the reference, or nothing when it does not.
 QString differenceFromReference(const QString &item, const PageSettings &settings)
 {
-    const QString expected = pageText(referenceEntry(item, settings));
+    const QString expected = Before + referenceEntry(item, settings);
     const QString appended = appendedEntry(item, settings);
     if (appended != expected)
         return QStringLiteral("item '%1' appended %2 instead of %3").arg(item, appended, expected);

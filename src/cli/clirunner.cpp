@@ -17,10 +17,11 @@ namespace {
 
 constexpr int StandardOutput = 1;
 
-// A larger input's page is composed in parts of about this many input bytes, alternately on two
-// threads: measured on two cores, a page written to a pipe takes a third of the single thread's
-// time. Two parts' pages, each about five times this size, are held in memory at a time.
-constexpr qsizetype PartBytes = 1000 * 1000;
+// A larger input's page is composed in parts of about this many input bytes on two threads:
+// measured on two cores, a page written to a pipe takes a third of the single thread's time.
+// Four parts' pages, each about five times this size, are held in memory at a time; parts this
+// small keep the threads evenly busy to the end of a 10 MB input.
+constexpr qsizetype PartBytes = 500 * 1000;
 
 void printError(const QString &what, const QString &why)
 {

@@ -3,6 +3,7 @@
 #include <QIODevice>
 #include <QStringEncoder>
 
+#include <algorithm>
 #include <array>
 #include <condition_variable>
 #include <mutex>
@@ -112,69 +113,79 @@ bool PageWriter::write(const WordSource &words, const std::vector<const WordSour
                : footer         ? Frame::Footer
                                 : Frame::None;
     };
-    // The parts alternate between this thread, which composes the even ones and writes them all
-    // in order, and a helper that composes each odd one into memory meanwhile. Two buffers, each
-    // given back once written, bound the memory to two parts' pages and spare fresh allocations.
-    // Chunks end after an entry, so each encodes alone as it would in the whole page.
+    // Both threads take the next part to compose, in order, each into a buffer, and whichever
+    // finishes the part that is next on the page writes it and every part after it that is ready.
+    // Writing costs about as much as composing, so neither thread may be left to do it alone.
+    // The buffers bound the memory to that many parts' pages and, given back once written,
+    // spare fresh allocations. Chunks end after an entry, so each encodes alone as it would in
+    // the whole page.
     // std::thread rather than QThread: one plain function, joined below, needs no event loop.
     struct Buffer
     {
         QByteArray bytes;
+        size_t part = 0;
+        bool inUse = false; // claimed, composed or not yet written
         bool full = false;
     };
-    std::array<Buffer, 2> buffers;
+    std::array<Buffer, 4> buffers;
     std::mutex mutex;
     std::condition_variable changed;
-    bool stop = false;
-    std::thread helper([&] {
+    size_t nextUnclaimed = 0;
+    size_t nextToWrite = 0;
+    bool writing = false;
+    bool failed = false;
+    const auto bufferWhere = [&buffers](const auto &test) -> Buffer * {
+        const auto found = std::find_if(buffers.begin(), buffers.end(), test);
+        return found == buffers.end() ? nullptr : &*found;
+    };
+    const auto work = [&] {
         QStringEncoder encoder(systemTextEncoding());
-        for (size_t part = 1; part < parts.size(); part += 2) {
-            Buffer &buffer = buffers[part / 2 % 2];
-            {
-                std::unique_lock lock(mutex);
-                changed.wait(lock, [&] { return stop || !buffer.full; });
-                if (stop)
-                    return;
-            }
-            buffer.bytes.resize(0);
-            compose(*parts[part], frameOf(part), [&](QStringView chunk) {
-                const qsizetype size = buffer.bytes.size();
-                buffer.bytes.resize(size + encoder.requiredSpace(chunk.size()));
-                char *end = encoder.appendToBuffer(buffer.bytes.data() + size, chunk);
-                buffer.bytes.truncate(end - buffer.bytes.constData());
+        std::unique_lock lock(mutex);
+        for (;;) {
+            const auto isFree = [](const Buffer &buffer) { return !buffer.inUse; };
+            changed.wait(lock, [&] {
+                return failed || nextUnclaimed == parts.size() || bufferWhere(isFree) != nullptr;
+            });
+            if (failed || nextUnclaimed == parts.size())
+                return;
+            Buffer *buffer = bufferWhere(isFree);
+            buffer->inUse = true;
+            buffer->part = nextUnclaimed++;
+            lock.unlock();
+            buffer->bytes.resize(0);
+            compose(*parts[buffer->part], frameOf(buffer->part), [&](QStringView chunk) {
+                const qsizetype size = buffer->bytes.size();
+                buffer->bytes.resize(size + encoder.requiredSpace(chunk.size()));
+                char *end = encoder.appendToBuffer(buffer->bytes.data() + size, chunk);
+                buffer->bytes.truncate(end - buffer->bytes.constData());
                 return true;
             });
-            std::lock_guard lock(mutex);
-            buffer.full = true;
-            changed.notify_all();
+            lock.lock();
+            buffer->full = true;
+            if (writing)
+                continue; // the writing thread comes to this part in turn
+            writing = true;
+            while (!failed) {
+                Buffer *next = bufferWhere([&](const Buffer &candidate) {
+                    return candidate.full && candidate.part == nextToWrite;
+                });
+                if (next == nullptr)
+                    break;
+                lock.unlock();
+                const bool written =
+                    writeBytes(device, next->bytes.constData(), next->bytes.size());
+                lock.lock();
+                failed = !written;
+                next->inUse = false;
+                next->full = false;
+                ++nextToWrite;
+                changed.notify_all();
+            }
+            writing = false;
         }
-    });
-    QStringEncoder encoder(systemTextEncoding());
-    QByteArray bytes;
-    for (size_t part = 0; part < parts.size() && m_error.isEmpty(); ++part) {
-        if (part % 2 == 0) {
-            compose(*parts[part], frameOf(part), [&](QStringView chunk) {
-                bytes.resize(encoder.requiredSpace(chunk.size()));
-                char *end = encoder.appendToBuffer(bytes.data(), chunk);
-                return writeBytes(device, bytes.constData(), end - bytes.data());
-            });
-            continue;
-        }
-        Buffer &buffer = buffers[part / 2 % 2];
-        {
-            std::unique_lock lock(mutex);
-            changed.wait(lock, [&] { return buffer.full; });
-        }
-        writeBytes(device, buffer.bytes.constData(), buffer.bytes.size());
-        std::lock_guard lock(mutex);
-        buffer.full = false;
-        changed.notify_all();
-    }
-    {
-        std::lock_guard lock(mutex);
-        stop = true;
-        changed.notify_all();
-    }
+    };
+    std::thread helper(work);
+    work();
     helper.join();
     return m_error.isEmpty();
 }

@@ -29,7 +29,7 @@ public:
     // Writes the whole page to device. On failure returns false and keeps the reason.
     bool write(const WordSource &words, QIODevice &device);
     // Writes the same page as write(words), whose items are those of the parts one after the
-    // other, composing the entries of two parts at a time on two threads.
+    // other, composing and writing the parts on two threads.
     bool write(const WordSource &words, const std::vector<const WordSource *> &parts,
                QIODevice &device);
     QString errorString() const { return m_error; }

@@ -5,6 +5,8 @@
 #include <QStringDecoder>
 #include <QStringEncoder>
 
+#include <thread>
+
 namespace Quenvar {
 
 bool systemEncodingIsUtf8()
@@ -33,6 +35,9 @@ bool decodeSystemText(QByteArrayView bytes, QString &text)
 }
 
 namespace {
+
+// From this size on, UTF-8 is checked on two threads: far larger than the cost of starting one.
+constexpr qsizetype ParallelCheckBytes = 1024 * 1024;
 
 // Bytes decoded at a time: small enough that the buffers are reused, not mapped afresh, per piece.
 constexpr qsizetype PieceBytes = 32 * 1024;
@@ -117,8 +122,22 @@ bool decodeTextPieces(QByteArrayView bytes, const std::function<bool(QStringView
 
 bool isSystemText(QByteArrayView bytes)
 {
-    if (systemEncodingIsUtf8())
-        return bytes.isValidUtf8();
+    if (systemEncodingIsUtf8()) {
+        // A large input is checked before any of its page is written, with nothing else to do
+        // meanwhile: its halves are checked on two threads. A cut before an ASCII byte, which is
+        // never inside a sequence, leaves each half valid exactly where the whole is.
+        qsizetype cut = bytes.size() / 2;
+        while (cut < bytes.size() && static_cast<uchar>(bytes[cut]) >= 0x80)
+            ++cut;
+        if (bytes.size() < ParallelCheckBytes || cut == bytes.size()
+            || std::thread::hardware_concurrency() < 2)
+            return bytes.isValidUtf8();
+        bool secondValid = false;
+        std::thread second([&] { secondValid = bytes.sliced(cut).isValidUtf8(); });
+        const bool firstValid = bytes.first(cut).isValidUtf8();
+        second.join();
+        return firstValid && secondValid;
+    }
     return decodeTextPieces(bytes, [](QStringView) { return true; });
 }
 

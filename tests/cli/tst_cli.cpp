@@ -344,7 +344,7 @@ void TestCli::largeInput()
     QVERIFY(page.endsWith(end));
     if (entries == 1)
         QCOMPARE(page.size(), PageHeader.size() + end.size());
-    // Standard output takes a large input's page in two parts composed on two threads.
+    // Standard output takes a large input's page in parts composed on two threads.
     const CliRun toOutput = run({"words.txt"});
     QCOMPARE(toOutput.exitCode, 0);
     QVERIFY(toOutput.out == page);

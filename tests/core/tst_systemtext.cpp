@@ -13,6 +13,8 @@ private Q_SLOTS:
     void decode();
     void lineBreaks_data();
     void lineBreaks();
+    void largeTextChecked_data();
+    void largeTextChecked();
 };
 
 void TestSystemText::decode_data()
@@ -73,6 +75,39 @@ void TestSystemText::lineBreaks()
     QFETCH(QString, expected);
 
     QCOMPARE(withCrLfLineBreaks(text), expected);
+}
+
+void TestSystemText::largeTextChecked_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<bool>("valid");
+
+    // Large enough to be checked in two halves: the faults sit in either half and at the cut.
+    const QByteArray line("\xd0\xb3\xd1\x80\xd1\x83\xd1\x88\xd0\xb0 pear\r\n");
+    const QByteArray text = line.repeated(4 * 1024 * 1024 / line.size());
+    const qsizetype middle = text.size() / 2;
+    const auto withAt = [&text](qsizetype at, QByteArrayView replacement) {
+        return QByteArray(text).replace(at, replacement.size(), replacement.toByteArray());
+    };
+    QTest::newRow("valid") << text << true;
+    QTest::newRow("invalid byte in the first half") << withAt(100, "\xff") << false;
+    QTest::newRow("invalid byte in the second half") << withAt(text.size() - 100, "\xff") << false;
+    QTest::newRow("sequence cut off at the middle") << withAt(middle, "\xd0"
+                                                                      "a")
+                                                    << false;
+    QTest::newRow("sequence cut off at the end") << text + "\xd0" << false;
+    QTest::newRow("no ASCII byte after the middle")
+        << text.first(middle) + QByteArray("\xd0\xb0").repeated(middle / 2) << true;
+    QTest::newRow("invalid with no ASCII byte after the middle")
+        << text.first(middle) + QByteArray("\xd0\xb0").repeated(middle / 2) + "\xb0" << false;
+}
+
+void TestSystemText::largeTextChecked()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(bool, valid);
+
+    QCOMPARE(isSystemText(bytes), valid);
 }
 
 QTEST_APPLESS_MAIN(TestSystemText)

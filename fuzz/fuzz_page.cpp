@@ -28,6 +28,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <vector>
 
 using namespace Quenvar;
 using Quenvar::Fuzz::check;
@@ -223,9 +224,23 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     QString decoded;
     if (decodeSystemText(bytes, decoded)) {
         const QStringList fileWords = SplitWords(withCrLfLineBreaks(decoded), choice, custom);
-        check(writePage(settings, EncodedTextWordSource(bytes, choice, custom))
-                  == writePage(settings, WordListSource(fileWords)),
+        const EncodedTextWordSource source(bytes, choice, custom);
+        const QByteArray filePage = writePage(settings, source);
+        check(filePage == writePage(settings, WordListSource(fileWords)),
               "the page from a file's bytes differs from the page from its word list");
+
+        // A large input's page is composed in parts on two threads: parts of a few bytes here, so
+        // that every input has some.
+        const std::vector<EncodedTextWordSource> parts = source.parts(1 + bytes.size() / 4);
+        std::vector<const WordSource *> partPointers;
+        for (const EncodedTextWordSource &part : parts)
+            partPointers.push_back(&part);
+        QByteArray partsPage;
+        QBuffer buffer(&partsPage);
+        buffer.open(QIODevice::WriteOnly);
+        PageWriter writer(settings);
+        check(writer.write(source, partPointers, buffer), "writing parts to a buffer failed");
+        check(partsPage == filePage, "the page written in parts differs from the whole page");
     }
     return 0;
 }

@@ -1,6 +1,6 @@
 #include "makeentry.h"
 
-#include "vexclones.h"
+#include "avxtransitionclones.h"
 #include "wordsource.h"
 
 #include <QtCore/qsimd.h>
@@ -100,13 +100,16 @@ QUENVAR_INLINE_IN_CLONES QChar *copyFileNameChars(QStringView item, QChar *to)
 {
     if (!copyFindingStripped(item, to))
         return to + item.size();
-    return std::remove_if(to, to + item.size(), isStripped);
+    // A lambda, not the function's address: a call through the address is not inlined, and the
+    // clone would run the plain build of isStripped.
+    return std::remove_if(to, to + item.size(), [](QChar c) { return isStripped(c); });
 }
 
 // Copies text to to, which does not overlap it, and returns the end of the copy. The parts of an
 // entry are a few characters long: moves of a fixed size, which the compiler makes single loads
 // and stores, cost less than a call to the C library's copy routine per part, and keep its vector
-// registers out of the loop (see vexclones.h). The last move of each size overlaps the one before.
+// registers out of the loop (see avxtransitionclones.h). The last move of each size overlaps the
+// one before.
 QUENVAR_INLINE_IN_CLONES QChar *copyText(QStringView text, QChar *to)
 {
     const QChar *from = text.data();

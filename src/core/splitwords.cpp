@@ -1,6 +1,6 @@
 #include "splitwords.h"
 
-#include "vexclones.h"
+#include "avxtransitionclones.h"
 
 #include <QtCore/qsimd.h>
 

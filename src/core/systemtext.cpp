@@ -1,6 +1,6 @@
 #include "systemtext.h"
 
-#include "vexclones.h"
+#include "avxtransitionclones.h"
 
 #include <QStringDecoder>
 #include <QStringEncoder>

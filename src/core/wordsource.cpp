@@ -1,7 +1,7 @@
 #include "wordsource.h"
 
+#include "avxtransitionclones.h"
 #include "systemtext.h"
-#include "vexclones.h"
 
 namespace Quenvar {
 

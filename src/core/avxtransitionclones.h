@@ -17,7 +17,9 @@
 #endif
 
 // A helper of a cloned function must be compiled into each clone: called, it would run its one
-// plain version.
+// plain version. So is anything called through a function's address, which is never inlined: pass
+// a lambda instead. tests/core/check-avx-clones.sh fails the build's tests on a call that slips
+// out.
 #if defined(__GNUC__)
 #define QUENVAR_INLINE_IN_CLONES inline __attribute__((always_inline))
 #else

@@ -93,8 +93,8 @@ CliOptions parseCliOptions(const QStringList &arguments)
         QStringLiteral("Like --pattern, the pattern read from FILE."), QStringLiteral("FILE"));
     const QCommandLineOption output(
         {QStringLiteral("o"), QStringLiteral("output")},
-        QStringLiteral("Write the page to FILE (replaced whole only when "
-                       "the page is complete). Default: standard output."),
+        QStringLiteral("Write the page to FILE, replaced only when the page is complete; a "
+                       "device or pipe is written in place. - or none: standard output."),
         QStringLiteral("FILE"));
     parser.addOptions({divider, dividerText, path, type, target, linkCase, wordCase, keepChars,
                        keepEmpty, pattern, patternFile, output});
@@ -154,7 +154,11 @@ CliOptions parseCliOptions(const QStringList &arguments)
     settings.UsePattern = parser.isSet(pattern) || parser.isSet(patternFile);
     settings.Pattern = withCrLfLineBreaks(parser.value(pattern));
     options.patternPath = parser.value(patternFile);
-    options.outputPath = parser.value(output);
+    // "-" is standard output, as for the input; an empty name is a mistake, not a choice.
+    if (parser.isSet(output) && parser.value(output).isEmpty())
+        return usageError(options, QStringLiteral("The output file name is empty."));
+    if (parser.value(output) != u"-")
+        options.outputPath = parser.value(output);
     return options;
 }
 

@@ -24,7 +24,7 @@ struct CliOptions
     QString helpText;   // the usage, for --help and after a usage error
 
     QString inputPath;   // empty or "-": standard input
-    QString outputPath;  // empty: standard output
+    QString outputPath;  // empty: standard output ("-" on the command line)
     QString patternPath; // with --pattern-file
     DividerChoice dividerChoice = DividerChoice::Enter;
     QString customDivider; // with DividerChoice::Another

@@ -1,12 +1,11 @@
 #include "clirunner.h"
 
-#include "core/pagefile.h"
 #include "core/pagewriter.h"
 #include "core/systemtext.h"
 #include "core/wordsource.h"
+#include "files/filewriter.h"
 #include "files/inputfile.h"
-
-#include <QFile>
+#include "files/pagefile.h"
 
 #include <cstdio>
 #include <thread>
@@ -87,7 +86,10 @@ int runCli(const CliOptions &options)
     }
 
     if (!options.outputPath.isEmpty()) {
-        const WriteResult result = writePageFile(options.outputPath, words, settings);
+        FileWriter out(options.outputPath);
+        if (!isStandardStream(options.inputPath))
+            out.protectFile(options.inputPath);
+        const WriteResult result = writePage(out, words, settings);
         if (!result.ok()) {
             printError(QStringLiteral("cannot write '%1'").arg(options.outputPath), result.error);
             return ExitFailure;
@@ -95,24 +97,22 @@ int runCli(const CliOptions &options)
         return ExitOk;
     }
 
-    // The descriptor, not the C library's stream: the stream would keep the end of the page in its
-    // buffer until exit, where a failed write goes unnoticed.
-    QFile out;
-    if (!out.open(StandardOutput, QIODevice::WriteOnly | QIODevice::Unbuffered)) {
-        printError(QStringLiteral("cannot write standard output"), out.errorString());
-        return ExitFailure;
+    FileWriter out(StandardOutput);
+    WriteResult result = out.start();
+    if (result.ok()) {
+        PageWriter writer(settings);
+        const std::vector<EncodedTextWordSource> parts = std::thread::hardware_concurrency() > 1
+                                                             ? words.parts(PartBytes)
+                                                             : std::vector<EncodedTextWordSource>{};
+        std::vector<const WordSource *> partSources;
+        for (const EncodedTextWordSource &part : parts)
+            partSources.push_back(&part);
+        const bool written = partSources.size() > 1 ? writer.write(words, partSources, out)
+                                                    : writer.write(words, out);
+        result = written ? out.commit() : WriteResult::failure(writer.errorString());
     }
-    PageWriter writer(settings);
-    const std::vector<EncodedTextWordSource> parts = std::thread::hardware_concurrency() > 1
-                                                         ? words.parts(PartBytes)
-                                                         : std::vector<EncodedTextWordSource>{};
-    std::vector<const WordSource *> partSources;
-    for (const EncodedTextWordSource &part : parts)
-        partSources.push_back(&part);
-    const bool written =
-        partSources.size() > 1 ? writer.write(words, partSources, out) : writer.write(words, out);
-    if (!written) {
-        printError(QStringLiteral("cannot write standard output"), writer.errorString());
+    if (!result.ok()) {
+        printError(QStringLiteral("cannot write standard output"), result.error);
         return ExitFailure;
     }
     return ExitOk;

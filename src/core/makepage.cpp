@@ -1,6 +1,6 @@
 #include "makepage.h"
 
-#include "pagefile.h"
+#include "files/pagefile.h"
 #include "pageviewer.h"
 #include "wordsource.h"
 

@@ -1,7 +1,8 @@
 #include "resultsaving.h"
 
+#include "filewriter.h"
+
 #include <QFile>
-#include <QSaveFile>
 
 #include <filesystem>
 #include <system_error>
@@ -23,30 +24,22 @@ WriteResult copyPage(const QString &source, const QString &target)
     QFile in(source);
     if (!in.open(QIODevice::ReadOnly))
         return WriteResult::failure(QStringLiteral("%1: %2").arg(source, in.errorString()));
-    QSaveFile out(target);
-    // In a folder the user may not write, nothing can be made beside a writable target: it is
-    // written in place there, and only there.
-    out.setDirectWriteFallback(true);
-    if (!out.open(QIODevice::WriteOnly))
-        return WriteResult::failure(out.errorString());
+    FileWriter out(target);
+    out.setPipes(FileWriter::Pipes::NeedReader);
+    const WriteResult started = out.start();
+    if (!started.ok())
+        return started;
     QByteArray buffer(1 << 20, Qt::Uninitialized);
     for (;;) {
         const qint64 read = in.read(buffer.data(), buffer.size());
-        if (read < 0) {
-            out.cancelWriting();
+        if (read < 0)
             return WriteResult::failure(QStringLiteral("%1: %2").arg(source, in.errorString()));
-        }
         if (read == 0)
             break;
-        if (out.write(buffer.constData(), read) != read) {
-            const QString reason = out.errorString();
-            out.cancelWriting();
-            return WriteResult::failure(reason);
-        }
+        if (out.write(buffer.constData(), read) != read)
+            return WriteResult::failure(out.errorString());
     }
-    if (!out.commit())
-        return WriteResult::failure(out.errorString());
-    return {};
+    return out.commit();
 }
 
 } // namespace Quenvar

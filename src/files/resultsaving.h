@@ -10,9 +10,8 @@ namespace Quenvar {
 // folder, or a path that cannot be read.
 bool FileExists(const QString &path);
 
-// Copies the page at source to target through a new file beside target, renamed over it when
-// complete, so that an existing target survives a failed copy whole. Only where no file can be made
-// beside it (a folder the user may not write) is a writable target written in place.
+// Copies the page at source to target through FileWriter: an existing target survives a failed
+// copy whole; a named pipe without a reader is an error rather than a wait.
 WriteResult copyPage(const QString &source, const QString &target);
 
 } // namespace Quenvar

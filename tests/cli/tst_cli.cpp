@@ -4,10 +4,17 @@
 #include <QTest>
 
 #include "pageframe.h"
+#include "specialfiles.h"
 #include "testfiles.h"
 #include "unprivilegeduser.h"
 
 #include <QScopeGuard>
+
+#ifdef Q_OS_UNIX
+#include <csignal>
+#include <sys/resource.h>
+#include <unistd.h>
+#endif
 
 namespace {
 
@@ -34,6 +41,14 @@ private Q_SLOTS:
     void failedRunKeepsOutputFile();
     void outputInLockedFolder_data();
     void outputInLockedFolder();
+    void outputOntoSpecialFile_data();
+    void outputOntoSpecialFile();
+    void outputOnFullDisk_data();
+    void outputOnFullDisk();
+    void outputIsInput_data();
+    void outputIsInput();
+    void failedWriteGivesSystemReason_data();
+    void failedWriteGivesSystemReason();
     void errors_data();
     void errors();
     void helpAndVersion();
@@ -132,6 +147,9 @@ void TestCli::page_data()
         << QStringList{} << QByteArray("a\0b", 3)
         << QByteArray("<a href=\"a\0b.html\">a\0b</a>\r\n<br>\r\n", 34);
     QTest::newRow("empty input gives the frame") << QStringList{} << QByteArray() << QByteArray();
+    QTest::newRow("output - is standard output")
+        << QStringList{"-o", "-"} << QByteArray("a")
+        << QByteArray("<a href=\"a.html\">a</a>\r\n<br>\r\n");
 }
 
 void TestCli::page()
@@ -231,6 +249,255 @@ void TestCli::outputInLockedFolder()
     }
 }
 
+namespace {
+
+const QByteArray OnePage = PageHeader + "<a href=\"a.html\">a</a>\r\n<br>\r\n" + PageFooter;
+
+// Words enough for a page of about 20 KB.
+QByteArray manyWords()
+{
+    QByteArray words;
+    for (int i = 0; i < 600; ++i)
+        words += "word" + QByteArray::number(i) + "\n";
+    return words;
+}
+
+bool systemDevicesIntact()
+{
+    return isCharDevice(QStringLiteral("/dev/null")) && isCharDevice(QStringLiteral("/dev/full"));
+}
+
+} // namespace
+
+void TestCli::outputOntoSpecialFile_data()
+{
+    QTest::addColumn<QString>("kind"); // "fifo", "null", "full" or "stdout"
+    QTest::addColumn<int>("exitCode");
+    QTest::addColumn<QByteArray>("message");
+
+    // What is not a regular file is written in place, as a shell's redirection would, and stays.
+    QTest::newRow("named pipe with a reader") << "fifo" << 0 << QByteArray();
+    QTest::newRow("null device") << "null" << 0 << QByteArray();
+    QTest::newRow("full device") << "full" << 1 << QByteArray("': No space left on device\n");
+    QTest::newRow("standard output by name") << "stdout" << 0 << QByteArray();
+}
+
+void TestCli::outputOntoSpecialFile()
+{
+    QFETCH(QString, kind);
+    QFETCH(int, exitCode);
+    QFETCH(QByteArray, message);
+
+    const QString path = m_dir->filePath("special");
+    std::unique_ptr<FifoReader> reader;
+    if (kind == u"fifo") {
+        QVERIFY(makeFifo(path));
+        reader = std::make_unique<FifoReader>(path);
+        QVERIFY(reader->isOpen());
+    } else if (kind == u"null" || kind == u"full") {
+        // A node of our own: the system's devices are never put at risk.
+        if (!whyNoDevices().isEmpty())
+            QSKIP(qPrintable(whyNoDevices()));
+        QVERIFY(makeCharDevice(path, 1, kind == u"null" ? 3 : 7));
+    }
+    const QString output = kind == u"stdout" ? QStringLiteral("/dev/stdout") : path;
+
+    const CliRun result = run({"-o", output}, "a");
+    QVERIFY(systemDevicesIntact());
+    QCOMPARE(result.exitCode, exitCode);
+    if (message.isEmpty())
+        QCOMPARE(result.err, QByteArray());
+    else
+        QCOMPARE(result.err, "quenvar-cli: cannot write '" + output.toLocal8Bit() + message);
+    QCOMPARE(result.out, kind == u"stdout" ? OnePage : QByteArray());
+    if (kind == u"fifo") {
+        QVERIFY(isFifo(path));
+        QCOMPARE(reader->readAll(), OnePage);
+    } else if (kind != u"stdout") {
+        QVERIFY(isCharDevice(path));
+    }
+    const QStringList names = kind == u"stdout" ? QStringList() : QStringList{"special"};
+    QCOMPARE(folderEntries(m_dir->path()), names);
+}
+
+void TestCli::outputOnFullDisk_data()
+{
+    QTest::addColumn<bool>("existing");
+    QTest::addColumn<qint64>("free");
+    QTest::addColumn<QByteArray>("input");
+    QTest::addColumn<bool>("lockedFolder"); // written in place by another user
+
+    QTest::newRow("existing file, disk full") << true << qint64(0) << QByteArray("a") << false;
+    QTest::newRow("existing file, page larger than the space left")
+        << true << qint64(8192) << manyWords() << false;
+    QTest::newRow("new name, disk full") << false << qint64(0) << QByteArray("a") << false;
+    QTest::newRow("new name, page larger than the space left")
+        << false << qint64(8192) << manyWords() << false;
+    // A small page fits in the old file's own space: only a larger one needs more.
+    QTest::newRow("writable file in a locked folder, disk full")
+        << true << qint64(0) << manyWords() << true;
+    QTest::newRow("writable file in a locked folder, page larger than the space left")
+        << true << qint64(8192) << manyWords() << true;
+}
+
+void TestCli::outputOnFullDisk()
+{
+    QFETCH(bool, existing);
+    QFETCH(qint64, free);
+    QFETCH(QByteArray, input);
+    QFETCH(bool, lockedFolder);
+
+    const Quenvar::UnprivilegedUser user;
+    if (lockedFolder && !user.isAvailable())
+        QSKIP(qPrintable(user.whyUnavailable()));
+    const QDir dir(m_dir->path());
+    QVERIFY(dir.mkdir("disk"));
+    const QString disk = dir.filePath("disk");
+    SmallDisk small(disk, 64 * 1024, lockedFolder ? QStringLiteral("755") : QStringLiteral("700"));
+    if (!small.isMounted())
+        QSKIP(qPrintable(small.errorString()));
+    const QByteArray original = "ORIGINAL";
+    const QString output = dir.filePath("disk/y.html");
+    if (existing) {
+        QVERIFY(writeBytes(output, original));
+        QVERIFY(QFile::setPermissions(output, QFile::ReadOwner | QFile::WriteOwner
+                                                  | QFile::ReadOther | QFile::WriteOther));
+    }
+    const QString words = writeFile(*m_dir, "words.txt", input);
+    QVERIFY(QFile::setPermissions(words, QFile::permissions(words) | QFile::ReadOther));
+    QVERIFY(small.fill(free));
+
+    CliRun result;
+    if (lockedFolder) {
+        QVERIFY(Quenvar::UnprivilegedUser::letIn(dir.path()));
+        const Quenvar::UnprivilegedUser::Run run = user.run(m_cli, {"-o", output, words});
+        result = {run.exitCode, run.out, run.err};
+    } else {
+        result = run({"-o", output, words});
+    }
+    QCOMPARE(result.exitCode, 1);
+    QVERIFY2(result.err.startsWith("quenvar-cli: cannot write '" + output.toLocal8Bit()
+                                   + "': No space left on device"),
+             result.err.constData());
+    QCOMPARE(result.err.count('\n'), 1);
+    const QStringList left = existing ? QStringList{".filler", "y.html"} : QStringList{".filler"};
+    QCOMPARE(folderEntries(disk), left);
+    if (existing)
+        QCOMPARE(readBytes(output), original);
+}
+
+void TestCli::outputIsInput_data()
+{
+    QTest::addColumn<bool>("lockedFolder"); // run by another user, who may write only the file
+    QTest::addColumn<bool>("otherName");    // the output is a hard link to the input
+
+    QTest::newRow("same name in a locked folder") << true << false;
+    QTest::newRow("same name in a writable folder") << false << false;
+    QTest::newRow("another name of the input") << false << true;
+}
+
+void TestCli::outputIsInput()
+{
+    QFETCH(bool, lockedFolder);
+    QFETCH(bool, otherName);
+
+    const Quenvar::UnprivilegedUser user;
+    if (lockedFolder && !user.isAvailable())
+        QSKIP(qPrintable(user.whyUnavailable()));
+    const QDir dir(m_dir->path());
+    QVERIFY(dir.mkdir("folder"));
+    const QString folder = dir.filePath("folder");
+    // Large enough that the page is written while the input is still being read.
+    QByteArray text;
+    for (int i = 0; i < 200000; ++i)
+        text += "word" + QByteArray::number(i) + "\n";
+    const QString input = dir.filePath("folder/words.txt");
+    QVERIFY(writeBytes(input, text));
+    QVERIFY(QFile::setPermissions(input, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadOther
+                                             | QFile::WriteOther));
+    QString output = input;
+    if (otherName) {
+        output = dir.filePath("folder/page.html");
+        QCOMPARE(
+            ::link(QFile::encodeName(input).constData(), QFile::encodeName(output).constData()), 0);
+    }
+
+    CliRun result;
+    if (lockedFolder) {
+        QVERIFY(Quenvar::UnprivilegedUser::letIn(dir.path()));
+        QVERIFY(QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner
+                                                  | QFile::ReadOther | QFile::ExeOther));
+        const Quenvar::UnprivilegedUser::Run run = user.run(m_cli, {"-o", output, input});
+        result = {run.exitCode, run.out, run.err};
+    } else {
+        result = run({"-o", output, input});
+    }
+    QCOMPARE(result.exitCode, 1);
+    QCOMPARE(result.err,
+             "quenvar-cli: cannot write '" + output.toLocal8Bit() + "': it is the input file\n");
+    QCOMPARE(readBytes(input), text);
+    const QStringList names =
+        otherName ? QStringList{"page.html", "words.txt"} : QStringList{"words.txt"};
+    QCOMPARE(folderEntries(folder), names);
+}
+
+void TestCli::failedWriteGivesSystemReason_data()
+{
+    QTest::addColumn<QString>("failure"); // "pipe" or "size"
+    QTest::addColumn<bool>("toFile");     // -o, or standard output
+    QTest::addColumn<QByteArray>("reason");
+
+    QTest::newRow("broken pipe") << "pipe" << false << QByteArray("Broken pipe");
+    QTest::newRow("file size limit, standard output")
+        << "size" << false << QByteArray("File too large");
+    QTest::newRow("file size limit, output file") << "size" << true << QByteArray("File too large");
+}
+
+void TestCli::failedWriteGivesSystemReason()
+{
+#ifndef Q_OS_UNIX
+    QSKIP("Signals and limits are tested on Unix only");
+#else
+    QFETCH(QString, failure);
+    QFETCH(bool, toFile);
+    QFETCH(QByteArray, reason);
+
+    const bool pipe = failure == u"pipe";
+    QProcess process;
+    process.setWorkingDirectory(m_dir->path());
+    if (!pipe)
+        process.setStandardOutputFile(m_dir->filePath("stdout.txt"));
+    process.setChildProcessModifier([pipe] {
+        if (pipe) {
+            // Standard output is a pipe that nobody reads any more.
+            int ends[2];
+            if (::pipe(ends) == 0) {
+                ::close(ends[0]);
+                ::dup2(ends[1], 1);
+                ::close(ends[1]);
+            }
+            ::signal(SIGPIPE, SIG_IGN);
+        } else {
+            const rlimit limit{1000, 1000};
+            ::setrlimit(RLIMIT_FSIZE, &limit);
+            ::signal(SIGXFSZ, SIG_IGN);
+        }
+    });
+    process.start(m_cli, toFile ? QStringList{"-o", "page.html"} : QStringList{});
+    QVERIFY(process.waitForStarted());
+    process.write(manyWords());
+    process.closeWriteChannel();
+    QVERIFY(process.waitForFinished(60000));
+    QCOMPARE(process.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(process.exitCode(), 1);
+    const QByteArray what = toFile ? "'page.html'" : "standard output";
+    QCOMPARE(process.readAllStandardError(),
+             "quenvar-cli: cannot write " + what + ": " + reason + "\n");
+    if (toFile)
+        QVERIFY(!QFile::exists(m_dir->filePath("page.html")));
+#endif
+}
+
 void TestCli::errors_data()
 {
     QTest::addColumn<QStringList>("arguments");
@@ -274,6 +541,8 @@ void TestCli::errors_data()
         << "cannot write 'tst_file/page.html'" << QString();
     QTest::newRow("output is a folder")
         << QStringList{"-o", "."} << QByteArray("a") << 1 << "cannot write '.'" << QString();
+    QTest::newRow("empty output name")
+        << QStringList{"-o", ""} << QByteArray("a") << 2 << "output" << QString();
     // The page must reach the output whole; a full disk is an error, not a silent success.
     QTest::newRow("standard output cannot be written")
         << QStringList{} << QByteArray("a\n") << 1 << "quenvar-cli: cannot write standard output: "

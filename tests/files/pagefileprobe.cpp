@@ -7,7 +7,7 @@
 // Exits 0 when written or answered, 1 with the reason on standard error when not written, 2 on a
 // wrong call.
 
-#include "core/pagefile.h"
+#include "files/pagefile.h"
 #include "files/resultsaving.h"
 
 #include <QCoreApplication>

@@ -2,6 +2,7 @@
 #include "guitestmain.h"
 #include "mainwindowfixture.h"
 #include "pageframe.h"
+#include "specialfiles.h"
 #include "unprivilegeduser.h"
 
 #include <QFileInfo>
@@ -46,6 +47,11 @@ private Q_SLOTS:
     void secondSaveUnderOneNameAsks();
     void replacesAsAnotherUser_data();
     void replacesAsAnotherUser();
+    void savesOntoNamedPipe_data();
+    void savesOntoNamedPipe();
+    void fullDiskFailsLoudly_data();
+    void fullDiskFailsLoudly();
+    void runNeverWritesThroughLink();
 
 private:
     QString pagePath() const { return m_app->pagePath(); }
@@ -331,6 +337,118 @@ void TestSaving::replacesAsAnotherUser()
         QVERIFY(!result.err.isEmpty());
         QCOMPARE(folderEntries(folder), QStringList());
     }
+}
+
+void TestSaving::savesOntoNamedPipe_data()
+{
+    QTest::addColumn<bool>("reader");
+
+    QTest::newRow("with a reader") << true;
+    // The window must not wait for a reader that may never come.
+    QTest::newRow("without a reader") << false;
+}
+
+void TestSaving::savesOntoNamedPipe()
+{
+    QFETCH(bool, reader);
+
+    QVERIFY(m_app->run({QStringLiteral("alpha")}));
+    const QByteArray page = readBytes(pagePath());
+    const QString fifo = m_app->dir.filePath(QStringLiteral("pipe"));
+    QVERIFY(makeFifo(fifo));
+    std::unique_ptr<FifoReader> pipeReader;
+    if (reader) {
+        pipeReader = std::make_unique<FifoReader>(fifo);
+        QVERIFY(pipeReader->isOpen());
+    }
+
+    m_app->fileDialog.answers = {{fifo, -1}};
+    m_app->messages.answers = {true};
+    QVERIFY(m_app->save());
+
+    // Written in place, as a shell's redirection would, and never replaced by a file.
+    const QList<ScriptedMessageBoxes::Shown> &shown = m_app->messages.shown;
+    QCOMPARE(shown.size(), reader ? 1 : 2);
+    QVERIFY(shown.first().question);
+    QVERIFY(isFifo(fifo));
+    if (reader) {
+        QCOMPARE(pipeReader->readAll(), page);
+    } else {
+        QCOMPARE(shown.last().title, QStringLiteral("Error"));
+        QVERIFY2(shown.last().text.endsWith(QStringLiteral("no program reads from this pipe")),
+                 qPrintable(shown.last().text));
+    }
+}
+
+void TestSaving::fullDiskFailsLoudly_data()
+{
+    QTest::addColumn<QString>("road"); // "Save" or "Run"
+    QTest::addColumn<qint64>("free");
+    QTest::addColumn<int>("words");
+
+    QTest::newRow("Save, disk full") << "Save" << qint64(0) << 1;
+    QTest::newRow("Save, page larger than the space left") << "Save" << qint64(8192) << 1500;
+    QTest::newRow("Run, disk full") << "Run" << qint64(0) << 1;
+    QTest::newRow("Run, page larger than the space left") << "Run" << qint64(8192) << 1500;
+}
+
+void TestSaving::fullDiskFailsLoudly()
+{
+    QFETCH(QString, road);
+    QFETCH(qint64, free);
+    QFETCH(int, words);
+
+    const bool save = road == u"Save";
+    QStringList lines;
+    for (int i = 0; i < words; ++i)
+        lines << QStringLiteral("word%1").arg(i);
+    // Save copies the page from a folder with room to a full one; Run writes into a full one.
+    const QDir dir(m_app->dir.path());
+    const QString disk = save ? dir.filePath(QStringLiteral("disk")) : dir.path();
+    if (save) {
+        QVERIFY(m_app->run(lines));
+        QVERIFY(dir.mkdir(QStringLiteral("disk")));
+    }
+    SmallDisk small(disk, 64 * 1024);
+    if (!small.isMounted())
+        QSKIP(qPrintable(small.errorString()));
+    const QString target = save ? QDir(disk).filePath(QStringLiteral("y.html")) : pagePath();
+    QVERIFY(writeBytes(target, OldBytes));
+    QVERIFY(small.fill(free));
+
+    if (save) {
+        m_app->fileDialog.answers = {{target, -1}};
+        m_app->messages.answers = {true};
+        QVERIFY(m_app->save());
+    } else {
+        m_app->run(lines);
+    }
+
+    const QList<ScriptedMessageBoxes::Shown> &shown = m_app->messages.shown;
+    QCOMPARE(shown.size(), save ? 2 : 1);
+    QVERIFY(!shown.last().question);
+    QCOMPARE(shown.last().title, QStringLiteral("Error"));
+    QVERIFY2(shown.last().text.endsWith(QStringLiteral("No space left on device")),
+             qPrintable(shown.last().text));
+    QCOMPARE(readBytes(target), OldBytes);
+    QCOMPARE(folderEntries(disk),
+             (QStringList{QStringLiteral(".filler"), QFileInfo(target).fileName()}));
+}
+
+void TestSaving::runNeverWritesThroughLink()
+{
+    const QString victim = m_app->writeFile(QStringLiteral("precious.txt"), OldBytes);
+    QVERIFY(QFile::link(victim, pagePath()));
+
+    m_app->run({QStringLiteral("alpha")});
+
+    const QList<ScriptedMessageBoxes::Shown> &shown = m_app->messages.shown;
+    QCOMPARE(shown.size(), 1);
+    QCOMPARE(shown.first().title, QStringLiteral("Error"));
+    QVERIFY2(shown.first().text.endsWith(QStringLiteral("symbolic link, which is not followed")),
+             qPrintable(shown.first().text));
+    QCOMPARE(readBytes(victim), OldBytes);
+    QCOMPARE(QFileInfo(pagePath()).symLinkTarget(), victim);
 }
 
 QUENVAR_GUI_TEST_MAIN(TestSaving)

@@ -1,20 +1,14 @@
 #include "makepage.h"
 
 #include "pagefile.h"
-#include "pageviewer.h"
 #include "wordsource.h"
 
 namespace Quenvar {
 
 WriteResult MakePage(const QStringList &words, const PageSettings &settings,
-                     const QString &pagePath, PageViewer &viewer)
+                     const QString &pagePath)
 {
-    const WriteResult result = writePageFile(pagePath, WordListSource(words), settings);
-    if (!result.ok())
-        return result;
-    viewer.navigate(pagePath);
-    viewer.show();
-    return result;
+    return writePageFile(pagePath, WordListSource(words), settings);
 }
 
 } // namespace Quenvar

@@ -8,11 +8,9 @@
 
 namespace Quenvar {
 
-class PageViewer;
-
-// Writes the page of words to pagePath, then asks viewer to navigate to it and to show itself.
-// A page that cannot be written is not handed on: the result says why.
+// Writes the page of words to pagePath. The caller shows the page once it is written; a page that
+// cannot be written is not to be shown: the result says why.
 WriteResult MakePage(const QStringList &words, const PageSettings &settings,
-                     const QString &pagePath, PageViewer &viewer);
+                     const QString &pagePath);
 
 } // namespace Quenvar

@@ -65,9 +65,15 @@ TemporaryPage::TemporaryPage(const QString &programFolder, const QString &userFo
 
 TemporaryPage::~TemporaryPage() = default;
 
-void TemporaryPage::deletePage(const QString &path)
+bool TemporaryPage::isHeld() const
 {
-    QFile::remove(path);
+    return m_lock && m_lock->isLocked();
+}
+
+void TemporaryPage::remove()
+{
+    if (isHeld())
+        QFile::remove(m_path);
 }
 
 void TemporaryPage::removePagesOfEndedOwners(const QDir &folder)
@@ -90,7 +96,7 @@ void TemporaryPage::removePagesOfEndedOwners(const QDir &folder)
         // The lock is taken only when no running instance holds it, and holding it keeps a
         // starting instance from taking the page's name while it is deleted.
         if (lock->tryLock(0)) {
-            deletePage(path);
+            QFile::remove(path);
             lock->unlock();
         }
     }

@@ -20,15 +20,21 @@ class TemporaryPage
 public:
     TemporaryPage(const QString &programFolder, const QString &userFolder);
     ~TemporaryPage();
+    TemporaryPage(const TemporaryPage &) = delete;
+    TemporaryPage &operator=(const TemporaryPage &) = delete;
 
     QString path() const { return m_path; }
 
     // The folder the page goes to: programFolder when it can be written, otherwise userFolder.
     static QString chooseFolder(const QString &programFolder, const QString &userFolder);
 
-    // Deletes the page at path: every road out of the program comes here. A page that is missing
-    // or cannot be deleted is left as it is.
-    static void deletePage(const QString &path);
+    // Whether this instance holds the page's lock, and so may write and delete the page.
+    bool isHeld() const;
+
+    // Deletes the page, once this instance holds its lock: every road out of the program comes
+    // here. A page that is missing or cannot be deleted is left as it is; the lock stays held
+    // until the end, so that no other instance takes the name meanwhile.
+    void remove();
 
 private:
     static void removePagesOfEndedOwners(const QDir &folder);

@@ -496,13 +496,14 @@ void TestForm1::failedRunSaysSo()
     QFile file(m_->dir.filePath(QStringLiteral("file")));
     QVERIFY(file.open(QIODevice::WriteOnly));
     file.close();
-    const QString badPath = m_->dir.filePath(QStringLiteral("file/temp.html"));
-    Form1 form(m_->chooser, m_->messages, badPath);
+    const QString badFolder = m_->dir.filePath(QStringLiteral("file"));
+    TemporaryPage page(badFolder, badFolder);
+    Form1 form(m_->chooser, m_->messages, page);
     form.show();
     QTest::mouseClick(form.findChild<QPushButton *>(QStringLiteral("Command1")), Qt::LeftButton);
     QCOMPARE(m_->messages.shown.size(), 1);
     QCOMPARE(m_->messages.shown.front().title, QStringLiteral("Error"));
-    QVERIFY(m_->messages.shown.front().text.contains(QDir::toNativeSeparators(badPath)));
+    QVERIFY(m_->messages.shown.front().text.contains(QDir::toNativeSeparators(badFolder)));
     QVERIFY(!form.resultWindow().window());
 }
 

@@ -89,9 +89,17 @@ void TemporaryPage::removePagesOfEndedOwners(const QDir &folder)
         if (pageName.match(page).hasMatch())
             pages.insert(page);
     }
+    const QString firstPage = QStringLiteral("temp.html");
     for (const QString &page : pages) {
         const QString path = folder.filePath(page);
         const std::unique_ptr<QLockFile> lock = makeLock(path);
+        // Every numbered page the program writes has a lock naming its owner: a numbered page
+        // without one is the user's own file.
+        qint64 pid = 0;
+        QString hostName;
+        QString programName;
+        if (page != firstPage && !lock->getLockInfo(&pid, &hostName, &programName))
+            continue;
         removeLockOfEarlierProcess(*lock);
         // The lock is taken only when no running instance holds it, and holding it keeps a
         // starting instance from taking the page's name while it is deleted.

@@ -103,15 +103,18 @@ void TestTemporaryPage::startRemovesPagesOfEndedOwners_data()
     QTest::newRow("second page and lock")
         << QStringList{"temp-7.html"} << QStringList{"temp-7.html.lock"} << QStringList{}
         << QByteArray("ended");
-    QTest::newRow("page without a lock")
-        << QStringList{"temp-7.html"} << QStringList{} << QStringList{} << QByteArray();
+    QTest::newRow("first page without a lock")
+        << QStringList{"temp.html"} << QStringList{} << QStringList{} << QByteArray();
+    // The program locks every numbered page it writes: one without a lock is the user's.
+    QTest::newRow("numbered page without a lock")
+        << QStringList{} << QStringList{} << QStringList{"temp-7.html"} << QByteArray();
     QTest::newRow("lock without a page")
         << QStringList{} << QStringList{"temp-7.html.lock"} << QStringList{} << QByteArray("ended");
     QTest::newRow("owner's id given again to this process")
         << QStringList{own, "temp.html"} << QStringList{own + ".lock", "temp.html.lock"}
         << QStringList{} << QByteArray();
     QTest::newRow("files that are not pages stay")
-        << QStringList{"temp-7.html"} << QStringList{}
+        << QStringList{"temp.html"} << QStringList{}
         << QStringList{"temp.htm", "temp-x.html", "temp-7.html.txt", "other.html", "temp.txt"}
         << QByteArray();
 }

@@ -36,6 +36,20 @@ void removeLockOfEarlierProcess(QLockFile &lock)
     }
 }
 
+QString lockProblem(const QLockFile &lock, const QString &lockPath)
+{
+    const QString path = QDir::toNativeSeparators(lockPath);
+    switch (lock.error()) {
+    case QLockFile::PermissionError:
+        return QStringLiteral("The lock %1 cannot be made here: permission denied.").arg(path);
+    case QLockFile::UnknownError:
+        return QStringLiteral("The lock %1 could not be made or written (a full disk?).").arg(path);
+    default:
+        return QStringLiteral("The lock %1 is held by another program or cannot be read.")
+            .arg(path);
+    }
+}
+
 } // namespace
 
 QString TemporaryPage::chooseFolder(const QString &programFolder, const QString &userFolder)
@@ -60,7 +74,10 @@ TemporaryPage::TemporaryPage(const QString &programFolder, const QString &userFo
     m_lock = makeLock(m_path);
     // No other instance uses this name, but one that is starting may hold its lock for a moment
     // while it looks whether the owner still runs.
-    m_lock->tryLock(2000);
+    if (m_lock->tryLock(2000))
+        return;
+    // Without its lock a page may be another instance's, or be deleted by the next start.
+    m_problem = lockProblem(*m_lock, m_path + QStringLiteral(".lock"));
 }
 
 TemporaryPage::~TemporaryPage() = default;
@@ -68,6 +85,15 @@ TemporaryPage::~TemporaryPage() = default;
 bool TemporaryPage::isHeld() const
 {
     return m_lock && m_lock->isLocked();
+}
+
+WriteResult TemporaryPage::check() const
+{
+    if (!m_problem.isEmpty())
+        return WriteResult::failure(m_problem);
+    if (!isHeld())
+        return WriteResult::failure(QStringLiteral("The page's lock is not held."));
+    return WriteResult();
 }
 
 void TemporaryPage::remove()

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/writeresult.h"
+
 #include <QString>
 
 #include <memory>
@@ -30,6 +32,8 @@ public:
 
     // Whether this instance holds the page's lock, and so may write and delete the page.
     bool isHeld() const;
+    // Whether the page may be written; when not, why.
+    WriteResult check() const;
 
     // Deletes the page, once this instance holds its lock: every road out of the program comes
     // here. A page that is missing or cannot be deleted is left as it is; the lock stays held
@@ -40,6 +44,7 @@ private:
     static void removePagesOfEndedOwners(const QDir &folder);
 
     QString m_path;
+    QString m_problem; // why no page may be written, when none may
     std::unique_ptr<QLockFile> m_lock;
 };
 

@@ -347,7 +347,9 @@ PageSettings Form1::pageSettings() const
 void Form1::run()
 {
     const QStringList words = SplitWords(textBoxText(*Text1), dividerChoice(), Text2->text());
-    const WriteResult result = MakePage(words, pageSettings(), m_page.path());
+    WriteResult result = m_page.check();
+    if (result.ok())
+        result = MakePage(words, pageSettings(), m_page.path());
     if (!result.ok()) {
         m_messages.critical(this, QStringLiteral("Error"),
                             QStringLiteral("The page could not be written to %1:\r\n%2")

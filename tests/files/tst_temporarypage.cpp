@@ -8,6 +8,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <list>
+
 using namespace Quenvar;
 
 namespace {
@@ -47,6 +49,8 @@ private Q_SLOTS:
     void startRemovesPagesOfEndedOwners_data();
     void startRemovesPagesOfEndedOwners();
     void startKeepsPagesOfHolders();
+    void lockNotTakenGivesNoPage_data();
+    void lockNotTakenGivesNoPage();
 };
 
 void TestTemporaryPage::folder_data()
@@ -157,6 +161,48 @@ void TestTemporaryPage::startKeepsPagesOfHolders()
         QVERIFY(QFile::exists(path));
         QVERIFY(QFile::exists(path + QStringLiteral(".lock")));
     }
+}
+
+void TestTemporaryPage::lockNotTakenGivesNoPage_data()
+{
+    QTest::addColumn<int>("holders");       // instances holding pages in the folder first
+    QTest::addColumn<QStringList>("taken"); // lock names taken by folders; "PID": this process's id
+
+    QTest::newRow("third holder") << 2 << QStringList{};
+    QTest::newRow("second lock name taken") << 1 << QStringList{"temp-PID.html.lock"};
+    QTest::newRow("both lock names taken")
+        << 0 << QStringList{"temp.html.lock", "temp-PID.html.lock"};
+}
+
+void TestTemporaryPage::lockNotTakenGivesNoPage()
+{
+    QFETCH(int, holders);
+    QFETCH(QStringList, taken);
+
+    QTemporaryDir dir;
+    const QString pid = QString::number(QCoreApplication::applicationPid());
+    for (const QString &name : taken)
+        QVERIFY(QDir(dir.path()).mkdir(QString(name).replace(QStringLiteral("PID"), pid)));
+    std::list<TemporaryPage> held;
+    for (int i = 0; i < holders; ++i) {
+        held.emplace_back(dir.path(), dir.path());
+        QVERIFY(held.back().isHeld());
+        QVERIFY(writeBytes(held.back().path(), "held page"));
+    }
+    // A file of the user's where the page would go.
+    const QString numbered = dir.filePath(QStringLiteral("temp-%1.html").arg(pid));
+    if (!QFile::exists(numbered))
+        QVERIFY(writeBytes(numbered, "the user's"));
+
+    TemporaryPage page(dir.path(), dir.path());
+    QVERIFY(!page.isHeld());
+    const WriteResult check = page.check();
+    QVERIFY(!check.ok());
+    QVERIFY(!check.error.isEmpty());
+    page.remove();
+    QVERIFY(QFile::exists(numbered));
+    for (const TemporaryPage &other : held)
+        QCOMPARE(readBytes(other.path()), QByteArray("held page"));
 }
 
 QTEST_GUILESS_MAIN(TestTemporaryPage)

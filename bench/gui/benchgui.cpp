@@ -6,6 +6,7 @@
 #include "dialogs/filechooser.h"
 #include "dialogs/qtfiledialog.h"
 #include "dialogs/qtmessageboxes.h"
+#include "files/temporarypage.h"
 #include "ui/form1.h"
 #include "ui/form2.h"
 
@@ -142,8 +143,8 @@ int main(int argc, char *argv[])
     Quenvar::QtFileDialog fileDialog;
     Quenvar::QtMessageBoxes messages;
     Quenvar::FileChooser chooser(record, fileDialog);
-    const QString pagePath = dir.filePath(QStringLiteral("temp.html"));
-    Quenvar::Form1 form1(chooser, messages, pagePath);
+    Quenvar::TemporaryPage page(dir.path(), dir.path());
+    Quenvar::Form1 form1(chooser, messages, page);
     form1.show();
     if (!QTest::qWaitForWindowExposed(&form1))
         return 1;

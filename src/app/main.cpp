@@ -28,7 +28,7 @@ int main(int argc, char *argv[])
     Quenvar::QtMessageBoxes messageBoxes;
     Quenvar::FileChooser fileChooser(modul1.fileDialogRecord, fileDialog);
 
-    Quenvar::Form1 form1(fileChooser, messageBoxes, modul1.temporaryPage.path());
+    Quenvar::Form1 form1(fileChooser, messageBoxes, modul1.temporaryPage);
     form1.show();
     if (!commandLine.file().isEmpty()) {
         // Once the window is up, so that a message about the file stands over it.

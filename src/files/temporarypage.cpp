@@ -9,6 +9,14 @@
 #include <QSet>
 #include <QSysInfo>
 
+#ifdef Q_OS_UNIX
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
+
 namespace Quenvar {
 
 namespace {
@@ -36,22 +44,102 @@ void removeLockOfEarlierProcess(QLockFile &lock)
     }
 }
 
+QString lockProblem(const QLockFile &lock, const QString &lockPath)
+{
+    const QString path = QDir::toNativeSeparators(lockPath);
+    switch (lock.error()) {
+    case QLockFile::PermissionError:
+        return QStringLiteral("The lock %1 cannot be made here: permission denied.").arg(path);
+    case QLockFile::UnknownError:
+        return QStringLiteral("The lock %1 could not be made or written (a full disk?).").arg(path);
+    default:
+        return QStringLiteral("The lock %1 is held by another program or cannot be read.")
+            .arg(path);
+    }
+}
+
+// Why folder is not this user's alone to write in; empty when it is.
+QString folderProblem(const QString &folder)
+{
+    const QString shown = QDir::toNativeSeparators(folder);
+#ifdef Q_OS_UNIX
+    const QByteArray name = QFile::encodeName(folder);
+    struct stat status = {};
+    if (::stat(name.constData(), &status) != 0) {
+        return QStringLiteral("The folder %1 cannot be used: %2")
+            .arg(shown, QString::fromLocal8Bit(std::strerror(errno)));
+    }
+    if (!S_ISDIR(status.st_mode))
+        return QStringLiteral("%1 is not a folder.").arg(shown);
+    if (status.st_uid != ::geteuid())
+        return QStringLiteral("The folder %1 belongs to another user.").arg(shown);
+    if ((status.st_mode & (S_IWGRP | S_IWOTH)) != 0)
+        return QStringLiteral("Other users can write in the folder %1.").arg(shown);
+    if (::faccessat(AT_FDCWD, name.constData(), W_OK | X_OK, AT_EACCESS) != 0) {
+        return QStringLiteral("The folder %1 cannot be written: %2")
+            .arg(shown, QString::fromLocal8Bit(std::strerror(errno)));
+    }
+#else
+    const QFileInfo info(folder);
+    if (!info.isDir())
+        return QStringLiteral("%1 is not a folder.").arg(shown);
+    if (!info.isWritable())
+        return QStringLiteral("The folder %1 cannot be written.").arg(shown);
+#endif
+    return {};
+}
+
+// Whether folder is where the system keeps installed programs: root owns those, but the page of a
+// program installed there belongs in its user's folder, root's too.
+bool isProgramsFolder(const QString &folder)
+{
+#ifdef Q_OS_UNIX
+    const QString real = QFileInfo(folder).canonicalFilePath();
+    for (const char *top : {"/usr", "/bin", "/sbin", "/lib", "/lib32", "/lib64", "/libx32", "/opt",
+                            "/snap", "/app"}) {
+        const QString root = QString::fromLatin1(top);
+        if (real == root || real.startsWith(root + QLatin1Char('/')))
+            return true;
+    }
+#else
+    Q_UNUSED(folder);
+#endif
+    return false;
+}
+
+// Makes the folder, when missing, for the user alone.
+void makePrivateFolder(const QString &folder)
+{
+    if (QFileInfo::exists(folder))
+        return;
+    QDir().mkpath(QFileInfo(folder).absolutePath());
+#ifdef Q_OS_UNIX
+    ::mkdir(QFile::encodeName(folder).constData(), S_IRWXU);
+#else
+    QDir().mkdir(folder);
+#endif
+}
+
 } // namespace
 
 QString TemporaryPage::chooseFolder(const QString &programFolder, const QString &userFolder)
 {
-    const QFileInfo program(programFolder);
-    if (program.isDir() && program.isWritable())
+    if (folderProblem(programFolder).isEmpty() && !isProgramsFolder(programFolder))
         return programFolder;
-    QDir().mkpath(userFolder);
+    makePrivateFolder(userFolder);
     return userFolder;
 }
 
 TemporaryPage::TemporaryPage(const QString &programFolder, const QString &userFolder)
 {
-    const QDir folder(chooseFolder(programFolder, userFolder));
-    removePagesOfEndedOwners(folder);
+    const QString folderPath = chooseFolder(programFolder, userFolder);
+    const QDir folder(folderPath);
     m_path = folder.filePath(QStringLiteral("temp.html"));
+    // Others could plant a link at the page's name there, or remove the lock.
+    m_problem = folderProblem(folderPath);
+    if (!m_problem.isEmpty())
+        return;
+    removePagesOfEndedOwners(folder);
     m_lock = makeLock(m_path);
     if (m_lock->tryLock(0))
         return;
@@ -60,14 +148,32 @@ TemporaryPage::TemporaryPage(const QString &programFolder, const QString &userFo
     m_lock = makeLock(m_path);
     // No other instance uses this name, but one that is starting may hold its lock for a moment
     // while it looks whether the owner still runs.
-    m_lock->tryLock(2000);
+    if (m_lock->tryLock(2000))
+        return;
+    // Without its lock a page may be another instance's, or be deleted by the next start.
+    m_problem = lockProblem(*m_lock, m_path + QStringLiteral(".lock"));
 }
 
 TemporaryPage::~TemporaryPage() = default;
 
-void TemporaryPage::deletePage(const QString &path)
+bool TemporaryPage::isHeld() const
 {
-    QFile::remove(path);
+    return m_lock && m_lock->isLocked();
+}
+
+WriteResult TemporaryPage::check() const
+{
+    if (!m_problem.isEmpty())
+        return WriteResult::failure(m_problem);
+    if (!isHeld())
+        return WriteResult::failure(QStringLiteral("The page's lock is not held."));
+    return WriteResult();
+}
+
+void TemporaryPage::remove()
+{
+    if (isHeld())
+        QFile::remove(m_path);
 }
 
 void TemporaryPage::removePagesOfEndedOwners(const QDir &folder)
@@ -83,14 +189,22 @@ void TemporaryPage::removePagesOfEndedOwners(const QDir &folder)
         if (pageName.match(page).hasMatch())
             pages.insert(page);
     }
+    const QString firstPage = QStringLiteral("temp.html");
     for (const QString &page : pages) {
         const QString path = folder.filePath(page);
         const std::unique_ptr<QLockFile> lock = makeLock(path);
+        // Every numbered page the program writes has a lock naming its owner: a numbered page
+        // without one is the user's own file.
+        qint64 pid = 0;
+        QString hostName;
+        QString programName;
+        if (page != firstPage && !lock->getLockInfo(&pid, &hostName, &programName))
+            continue;
         removeLockOfEarlierProcess(*lock);
         // The lock is taken only when no running instance holds it, and holding it keeps a
         // starting instance from taking the page's name while it is deleted.
         if (lock->tryLock(0)) {
-            deletePage(path);
+            QFile::remove(path);
             lock->unlock();
         }
     }

@@ -1,8 +1,8 @@
 #include "form1.h"
 
-#include "core/makepage.h"
 #include "dialogs/filechooser.h"
 #include "dialogs/messageboxes.h"
+#include "files/makepage.h"
 #include "files/temporarypage.h"
 #include "files/textloading.h"
 #include "fixedcontrols.h"
@@ -90,13 +90,12 @@ int checkedIndex(const QRadioButton *const *buttons, int count)
 
 } // namespace
 
-Form1::Form1(FileChooser &fileChooser, MessageBoxes &messages, const QString &pagePath,
-             QWidget *parent)
+Form1::Form1(FileChooser &fileChooser, MessageBoxes &messages, TemporaryPage &page, QWidget *parent)
     : QMainWindow(parent)
     , m_fileChooser(fileChooser)
     , m_messages(messages)
-    , m_pagePath(pagePath)
-    , m_resultWindow(fileChooser, messages, pagePath)
+    , m_page(page)
+    , m_resultWindow(fileChooser, messages, page)
 {
     setObjectName(QStringLiteral("Form1"));
     setWindowTitle(QStringLiteral("Quenvar v.1.0-beta"));
@@ -348,12 +347,16 @@ PageSettings Form1::pageSettings() const
 void Form1::run()
 {
     const QStringList words = SplitWords(textBoxText(*Text1), dividerChoice(), Text2->text());
-    const WriteResult result = MakePage(words, pageSettings(), m_pagePath, m_resultWindow);
+    WriteResult result = m_page.check();
+    if (result.ok())
+        result = MakePage(words, pageSettings(), m_page.path());
     if (!result.ok()) {
         m_messages.critical(this, QStringLiteral("Error"),
                             QStringLiteral("The page could not be written to %1:\r\n%2")
-                                .arg(QDir::toNativeSeparators(m_pagePath), result.error));
+                                .arg(QDir::toNativeSeparators(m_page.path()), result.error));
+        return;
     }
+    m_resultWindow.showPage();
 }
 
 void Form1::about()
@@ -374,14 +377,9 @@ void Form1::changeEvent(QEvent *event)
     }
 }
 
-void Form1::deletePage()
-{
-    TemporaryPage::deletePage(m_pagePath);
-}
-
 void Form1::exit()
 {
-    deletePage();
+    m_page.remove();
     m_resultWindow.close();
     // exit() sends no close events, so no window can refuse and the page is deleted once.
     QCoreApplication::exit(0);
@@ -395,7 +393,7 @@ void Form1::closeEvent(QCloseEvent *event)
         event->ignore();
         return;
     }
-    deletePage();
+    m_page.remove();
     event->accept();
 }
 

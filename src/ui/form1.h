@@ -24,6 +24,7 @@ namespace Quenvar {
 
 class FileChooser;
 class MessageBoxes;
+class TemporaryPage;
 
 // The main window: the text, every setting of a run, and the commands.
 class Form1 : public QMainWindow
@@ -31,7 +32,8 @@ class Form1 : public QMainWindow
     Q_OBJECT
 
 public:
-    Form1(FileChooser &fileChooser, MessageBoxes &messages, const QString &pagePath,
+    // The page is this instance's, written by "Run" and deleted on the way out.
+    Form1(FileChooser &fileChooser, MessageBoxes &messages, TemporaryPage &page,
           QWidget *parent = nullptr);
     ~Form1() override;
 
@@ -65,11 +67,10 @@ private:
     // Loads the file at path into box, or tells the user why not; false when not loaded.
     bool loadInto(QPlainTextEdit &box, const QString &path);
     bool takeDrop(QPlainTextEdit &box, QEvent *event);
-    void deletePage();
 
     FileChooser &m_fileChooser;
     MessageBoxes &m_messages;
-    const QString m_pagePath;
+    TemporaryPage &m_page;
     ResultWindowHost m_resultWindow;
     QPointer<QWidget> m_about;
 

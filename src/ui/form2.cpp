@@ -3,6 +3,7 @@
 #include "dialogs/filechooser.h"
 #include "dialogs/messageboxes.h"
 #include "files/resultsaving.h"
+#include "files/temporarypage.h"
 #include "menubarstyle.h"
 #include "sizedicon.h"
 #include "twips.h"
@@ -22,10 +23,10 @@
 
 namespace Quenvar {
 
-Form2::Form2(FileChooser &fileChooser, MessageBoxes &messages, const QString &pagePath)
+Form2::Form2(FileChooser &fileChooser, MessageBoxes &messages, const TemporaryPage &page)
     : m_fileChooser(fileChooser)
     , m_messages(messages)
-    , m_pagePath(pagePath)
+    , m_page(page)
 {
     setObjectName(QStringLiteral("Form2"));
     setAttribute(Qt::WA_DeleteOnClose);
@@ -163,7 +164,7 @@ void Form2::save()
             QStringLiteral("Such file already exists.\r\nTo replace it?"))) {
         return;
     }
-    const WriteResult result = copyPage(m_pagePath, *path);
+    const WriteResult result = copyPage(m_page.path(), *path);
     if (!result.ok()) {
         m_messages.critical(this, QStringLiteral("Error"),
                             QStringLiteral("The page was not saved to %1:\r\n%2")

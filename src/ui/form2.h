@@ -11,6 +11,7 @@ namespace Quenvar {
 
 class FileChooser;
 class MessageBoxes;
+class TemporaryPage;
 
 // The result window: shows the written page in a web view and saves a copy of it.
 class Form2 : public QMainWindow
@@ -18,7 +19,7 @@ class Form2 : public QMainWindow
     Q_OBJECT
 
 public:
-    Form2(FileChooser &fileChooser, MessageBoxes &messages, const QString &pagePath);
+    Form2(FileChooser &fileChooser, MessageBoxes &messages, const TemporaryPage &page);
 
     // Loads the page at a plain file path.
     void navigate(const QString &pagePath);
@@ -35,7 +36,7 @@ private:
 
     FileChooser &m_fileChooser;
     MessageBoxes &m_messages;
-    const QString m_pagePath;
+    const TemporaryPage &m_page;
     QAction *mnuSave = nullptr;
     QWebEngineView *Web1 = nullptr;
 };

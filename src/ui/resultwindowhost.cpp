@@ -1,14 +1,15 @@
 #include "resultwindowhost.h"
 
+#include "files/temporarypage.h"
 #include "form2.h"
 
 namespace Quenvar {
 
 ResultWindowHost::ResultWindowHost(FileChooser &fileChooser, MessageBoxes &messages,
-                                   const QString &pagePath)
+                                   const TemporaryPage &page)
     : m_fileChooser(fileChooser)
     , m_messages(messages)
-    , m_pagePath(pagePath)
+    , m_page(page)
 {}
 
 ResultWindowHost::~ResultWindowHost()
@@ -24,18 +25,15 @@ Form2 *ResultWindowHost::window() const
 Form2 &ResultWindowHost::ensureWindow()
 {
     if (!m_window)
-        m_window = new Form2(m_fileChooser, m_messages, m_pagePath);
+        m_window = new Form2(m_fileChooser, m_messages, m_page);
     return *m_window;
 }
 
-void ResultWindowHost::navigate(const QString &pagePath)
+void ResultWindowHost::showPage()
 {
-    ensureWindow().navigate(pagePath);
-}
-
-void ResultWindowHost::show()
-{
+    // Navigating first creates the window hidden, so that it appears with the page loading.
     Form2 &window = ensureWindow();
+    window.navigate(m_page.path());
     // A minimised window is shown again in its place and size (and stays maximised if it was).
     if (window.isMinimized())
         window.setWindowState(window.windowState() & ~Qt::WindowMinimized);

@@ -1,26 +1,26 @@
 #pragma once
 
-#include "core/pageviewer.h"
-
 #include <QPointer>
-#include <QString>
 
 namespace Quenvar {
 
 class FileChooser;
 class Form2;
 class MessageBoxes;
+class TemporaryPage;
 
-// Receives the written page for the result window: creates the window when none is open, and
-// reuses it while it is.
-class ResultWindowHost final : public PageViewer
+// The result window for the written page: creates the window when none is open, and reuses it
+// while it is.
+class ResultWindowHost final
 {
 public:
-    ResultWindowHost(FileChooser &fileChooser, MessageBoxes &messages, const QString &pagePath);
-    ~ResultWindowHost() override;
+    ResultWindowHost(FileChooser &fileChooser, MessageBoxes &messages, const TemporaryPage &page);
+    ~ResultWindowHost();
+    ResultWindowHost(const ResultWindowHost &) = delete;
+    ResultWindowHost &operator=(const ResultWindowHost &) = delete;
 
-    void navigate(const QString &pagePath) override;
-    void show() override;
+    // Loads the page in the result window and shows the window, modeless and without owner.
+    void showPage();
 
     // The open result window, or null.
     Form2 *window() const;
@@ -31,7 +31,7 @@ private:
 
     FileChooser &m_fileChooser;
     MessageBoxes &m_messages;
-    QString m_pagePath;
+    const TemporaryPage &m_page;
     QPointer<Form2> m_window;
 };
 

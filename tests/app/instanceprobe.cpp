@@ -25,7 +25,7 @@ int main(int argc, char *argv[])
     ScriptedFileDialog fileDialog;
     ScriptedMessageBoxes messages;
     Quenvar::FileChooser chooser(modul1.fileDialogRecord, fileDialog);
-    Quenvar::Form1 form(chooser, messages, modul1.temporaryPage.path());
+    Quenvar::Form1 form(chooser, messages, modul1.temporaryPage);
     form.show();
 
     const auto answer = [](const QByteArray &line) {

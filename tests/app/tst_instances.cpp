@@ -1,4 +1,5 @@
 #include "testfiles.h"
+#include "unprivilegeduser.h"
 
 #include <QDir>
 #include <QFile>
@@ -10,6 +11,7 @@
 #include <csignal>
 #include <list>
 #include <optional>
+#include <sys/stat.h>
 #include <sys/time.h>
 
 namespace {
@@ -21,14 +23,21 @@ public:
     // Unless told not to wait, waits until the instance is ready, so that instances started one
     // after the other start in that order.
     explicit Instance(const QString &program, bool wait = true)
+        : Instance(Quenvar::UnprivilegedUser::Command{program,
+                                                      {},
+                                                      QProcessEnvironment::systemEnvironment()},
+                   wait)
+    {}
+    explicit Instance(const Quenvar::UnprivilegedUser::Command &command, bool wait = true)
     {
         m_process.setStandardErrorFile(QProcess::nullDevice());
+        m_process.setProcessEnvironment(command.environment);
         // Started as from a desktop: a test run in the background must not pass on ignored signals.
         m_process.setChildProcessModifier([] {
             for (int signal : {SIGTERM, SIGINT, SIGHUP})
                 std::signal(signal, SIG_DFL);
         });
-        m_process.start(program, {});
+        m_process.start(command.program, command.arguments);
         if (wait)
             started();
     }
@@ -127,6 +136,7 @@ private Q_SLOTS:
     void killedInstancesPagesRemovedByNextStart();
     void runningInstancesPagesSurviveStart();
     void simultaneousStartsKeepEachOthersPages();
+    void folderOthersWriteKeepsPageInCache();
 
 private:
     QString firstPage() const { return m_dir->filePath(QStringLiteral("temp.html")); }
@@ -330,6 +340,46 @@ void TestInstances::simultaneousStartsKeepEachOthersPages()
         QVERIFY(pages.contains(page));
         QVERIFY(QFile::exists(lockOf(page)));
     }
+}
+
+void TestInstances::folderOthersWriteKeepsPageInCache()
+{
+    // A user runs the program from a folder every user may write in, as /tmp, where another user
+    // puts a link at the page's name to the user's own file.
+    const Quenvar::UnprivilegedUser user;
+    if (!user.isAvailable())
+        QSKIP(qPrintable(user.whyUnavailable()));
+    QVERIFY(Quenvar::UnprivilegedUser::letIn(m_dir->path()));
+    const QString shared = m_dir->filePath(QStringLiteral("shared"));
+    QVERIFY(QDir(m_dir->path()).mkdir(QStringLiteral("shared")));
+    QCOMPARE(::chmod(QFile::encodeName(shared).constData(), 01777), 0);
+    const QString program = shared + QStringLiteral("/quenvar");
+    QVERIFY(QFile::copy(m_program, program));
+    // The user's own folder, made by the user.
+    const QString home = shared + QStringLiteral("/home");
+    const Quenvar::UnprivilegedUser::Run made = user.run(
+        QStringLiteral("/bin/sh"),
+        {QStringLiteral("-c"),
+         QStringLiteral("umask 077 && mkdir \"$1\" && printf precious > \"$1/precious.txt\""),
+         QStringLiteral("sh"), home});
+    QVERIFY2(made.exitCode == 0, made.err.constData());
+    const QString victim = home + QStringLiteral("/precious.txt");
+
+    Quenvar::UnprivilegedUser::Command command = user.command(program, {});
+    command.environment.insert(QStringLiteral("XDG_CACHE_HOME"), home + QStringLiteral("/.cache"));
+    Instance instance(command);
+    QVERIFY(instance.started());
+    QVERIFY(QFile::link(victim, shared + QStringLiteral("/temp.html")));
+    const QString page = instance.run("alpha");
+    QVERIFY2(page.startsWith(home + QStringLiteral("/.cache/")), qPrintable(page));
+    QVERIFY(readBytes(page).contains("alpha.html"));
+    QCOMPARE(readBytes(victim), QByteArray("precious"));
+    QCOMPARE(folderEntries(shared), (QStringList{QStringLiteral("home"), QStringLiteral("quenvar"),
+                                                 QStringLiteral("temp.html")}));
+
+    QVERIFY(instance.exit());
+    QVERIFY(!QFileInfo::exists(page));
+    QCOMPARE(readBytes(victim), QByteArray("precious"));
 }
 
 QTEST_GUILESS_MAIN(TestInstances)

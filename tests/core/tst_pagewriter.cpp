@@ -1,6 +1,5 @@
-#include "core/makepage.h"
-#include "core/pageviewer.h"
 #include "core/pagewriter.h"
+#include "files/makepage.h"
 #include "fruitsettings.h"
 #include "testfiles.h"
 
@@ -19,18 +18,6 @@ namespace {
 
 const QByteArray Bom = "\xEF\xBB\xBF";
 
-// Records the hand-off requests in order.
-class RecordingViewer : public PageViewer
-{
-public:
-    void navigate(const QString &pagePath) override
-    {
-        calls << QStringLiteral("navigate ") + pagePath;
-    }
-    void show() override { calls << QStringLiteral("show"); }
-    QStringList calls;
-};
-
 } // namespace
 
 class TestPageWriter : public QObject
@@ -41,7 +28,6 @@ private Q_SLOTS:
     void init();
     void page_data();
     void page();
-    void handsOffAfterWriting();
     void secondPageReplacesFirst();
     void unwritablePath_data();
     void unwritablePath();
@@ -128,27 +114,16 @@ void TestPageWriter::page()
     QFETCH(QByteArray, bytes);
 
     const QString path = m_dir->filePath(QStringLiteral("temp.html"));
-    RecordingViewer viewer;
-    const WriteResult result = MakePage(words, settings, path, viewer);
+    const WriteResult result = MakePage(words, settings, path);
     QVERIFY2(result.ok(), qPrintable(result.error));
     QCOMPARE(readBytes(path), bytes);
-}
-
-void TestPageWriter::handsOffAfterWriting()
-{
-    const QString path = m_dir->filePath(QStringLiteral("temp.html"));
-    RecordingViewer viewer;
-    QVERIFY(MakePage({"a"}, PageSettings(), path, viewer).ok());
-    QCOMPARE(viewer.calls,
-             (QStringList{QStringLiteral("navigate ") + path, QStringLiteral("show")}));
 }
 
 void TestPageWriter::secondPageReplacesFirst()
 {
     const QString path = m_dir->filePath(QStringLiteral("temp.html"));
-    RecordingViewer viewer;
-    QVERIFY(MakePage({"first", "second", "third"}, PageSettings(), path, viewer).ok());
-    QVERIFY(MakePage({"b"}, PageSettings(), path, viewer).ok());
+    QVERIFY(MakePage({"first", "second", "third"}, PageSettings(), path).ok());
+    QVERIFY(MakePage({"b"}, PageSettings(), path).ok());
     QCOMPARE(readBytes(path), PageHeader + "<a href=\"b.html\">b</a>\r\n<br>\r\n" + PageFooter);
 }
 
@@ -171,12 +146,9 @@ void TestPageWriter::unwritablePath()
     file.close();
     QVERIFY(QDir(m_dir->path()).mkdir(QStringLiteral("folder")));
 
-    RecordingViewer viewer;
-    const WriteResult result =
-        MakePage({"a"}, PageSettings(), m_dir->filePath(relativePath), viewer);
+    const WriteResult result = MakePage({"a"}, PageSettings(), m_dir->filePath(relativePath));
     QVERIFY(!result.ok());
     QVERIFY(!result.error.isEmpty());
-    QVERIFY(viewer.calls.isEmpty());
     QCOMPARE(QDir(m_dir->path()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries),
              (QStringList{"file", "folder"}));
     QCOMPARE(file.size(), 0);

@@ -10,7 +10,7 @@
 #include <QTest>
 
 MainWindowFixture::MainWindowFixture()
-    : form(std::make_unique<Quenvar::Form1>(chooser, messages, pagePath()))
+    : form(std::make_unique<Quenvar::Form1>(chooser, messages, page))
 {
     form->show();
 }

@@ -2,6 +2,7 @@
 
 #include "dialogs/filechooser.h"
 #include "dialogs/filedialogrecord.h"
+#include "files/temporarypage.h"
 #include "scripteddialogs.h"
 #include "testfiles.h"
 #include "ui/form1.h"
@@ -43,6 +44,7 @@ struct MainWindowFixture
     QWidget *about();
 
     QTemporaryDir dir;
+    Quenvar::TemporaryPage page{dir.path(), dir.path()};
     ScriptedFileDialog fileDialog;
     ScriptedMessageBoxes messages;
     Quenvar::FileDialogRecord record;

@@ -97,16 +97,9 @@ UnprivilegedUser::Run UnprivilegedUser::run(const QString &program, const QStrin
     QProcess process;
     if (!workingDirectory.isEmpty())
         process.setWorkingDirectory(workingDirectory);
-    if (!m_prefix.isEmpty()) {
-        // Nothing of root's own session: the program finds no runtime folder it may not use.
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.remove(QStringLiteral("XDG_RUNTIME_DIR"));
-        environment.insert(QStringLiteral("HOME"), QStringLiteral("/nonexistent"));
-        process.setProcessEnvironment(environment);
-        process.start(m_prefix.front(), m_prefix.mid(1) + QStringList{program} + arguments);
-    } else {
-        process.start(program, arguments);
-    }
+    const Command started = command(program, arguments);
+    process.setProcessEnvironment(started.environment);
+    process.start(started.program, started.arguments);
     Run result;
     if (!process.waitForStarted()) {
         result.err = process.errorString().toLocal8Bit();
@@ -119,6 +112,20 @@ UnprivilegedUser::Run UnprivilegedUser::run(const QString &program, const QStrin
     result.out = process.readAllStandardOutput();
     result.err = process.readAllStandardError();
     return result;
+}
+
+UnprivilegedUser::Command UnprivilegedUser::command(const QString &program,
+                                                    const QStringList &arguments) const
+{
+    Command command{program, arguments, QProcessEnvironment::systemEnvironment()};
+    if (m_prefix.isEmpty())
+        return command;
+    // Nothing of root's own session: the program finds no runtime folder it may not use.
+    command.environment.remove(QStringLiteral("XDG_RUNTIME_DIR"));
+    command.environment.insert(QStringLiteral("HOME"), QStringLiteral("/nonexistent"));
+    command.program = m_prefix.front();
+    command.arguments = m_prefix.mid(1) + QStringList{program} + arguments;
+    return command;
 }
 
 bool UnprivilegedUser::letIn(const QString &folder)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QProcessEnvironment>
 #include <QString>
 #include <QStringList>
 
@@ -18,6 +19,14 @@ public:
         QByteArray err;
     };
 
+    // What starts a program as the user, for a test that talks with it while it runs.
+    struct Command
+    {
+        QString program;
+        QStringList arguments;
+        QProcessEnvironment environment;
+    };
+
     UnprivilegedUser();
 
     // Whether run() works; when not, why (for QSKIP).
@@ -26,6 +35,7 @@ public:
 
     Run run(const QString &program, const QStringList &arguments,
             const QString &workingDirectory = QString()) const;
+    Command command(const QString &program, const QStringList &arguments) const;
 
     // Lets every user list and enter folder (a QTemporaryDir is for its owner alone); its
     // content keeps its own permissions.

@@ -78,6 +78,7 @@ private Q_SLOTS:
     void twoRunsOneWindow();
     void closedResultWindowComesBack();
     void sizingRule();
+    void failedRunSaysSo_data();
     void failedRunSaysSo();
     void closingKeepsResultWindow();
     void exitDeletesOnceAndClosesAll();
@@ -491,19 +492,36 @@ void TestForm1::sizingRule()
     QTRY_COMPARE(view->height(), expected().height());
 }
 
+void TestForm1::failedRunSaysSo_data()
+{
+    QTest::addColumn<QString>("folder");    // the page's folder, in the fixture's folder
+    QTest::addColumn<QStringList>("taken"); // lock names taken by folders; "PID": this process's id
+
+    QTest::newRow("page's folder is a file") << "file" << QStringList{};
+    QTest::newRow("page's lock cannot be taken")
+        << "locked" << QStringList{"temp.html.lock", "temp-PID.html.lock"};
+}
+
 void TestForm1::failedRunSaysSo()
 {
-    QFile file(m_->dir.filePath(QStringLiteral("file")));
-    QVERIFY(file.open(QIODevice::WriteOnly));
-    file.close();
-    const QString badPath = m_->dir.filePath(QStringLiteral("file/temp.html"));
-    Form1 form(m_->chooser, m_->messages, badPath);
+    QFETCH(QString, folder);
+    QFETCH(QStringList, taken);
+
+    QVERIFY(writeBytes(m_->dir.filePath(QStringLiteral("file")), {}));
+    const QString pageFolder = m_->dir.filePath(folder);
+    QDir(m_->dir.path()).mkdir(folder);
+    const QString pid = QString::number(QCoreApplication::applicationPid());
+    for (const QString &name : taken)
+        QVERIFY(QDir(pageFolder).mkdir(QString(name).replace(QStringLiteral("PID"), pid)));
+    TemporaryPage page(pageFolder, pageFolder);
+    Form1 form(m_->chooser, m_->messages, page);
     form.show();
     QTest::mouseClick(form.findChild<QPushButton *>(QStringLiteral("Command1")), Qt::LeftButton);
     QCOMPARE(m_->messages.shown.size(), 1);
     QCOMPARE(m_->messages.shown.front().title, QStringLiteral("Error"));
-    QVERIFY(m_->messages.shown.front().text.contains(QDir::toNativeSeparators(badPath)));
+    QVERIFY(m_->messages.shown.front().text.contains(QDir::toNativeSeparators(pageFolder)));
     QVERIFY(!form.resultWindow().window());
+    QVERIFY(!QFileInfo(page.path()).isFile());
 }
 
 void TestForm1::closingKeepsResultWindow()

@@ -25,7 +25,8 @@ constexpr qsizetype PartBytes = 500 * 1000;
 
 void printError(const QString &what, const QString &why)
 {
-    const QByteArray line = QStringLiteral("quenvar-cli: %1: %2\n").arg(what, why).toLocal8Bit();
+    // A name is given back in the bytes it came in.
+    const QByteArray line = argumentBytes(QStringLiteral("quenvar-cli: %1: %2\n").arg(what, why));
     std::fwrite(line.constData(), 1, line.size(), stderr);
 }
 

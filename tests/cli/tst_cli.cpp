@@ -9,6 +9,10 @@
 
 #include <QScopeGuard>
 
+#include <dirent.h>
+#include <fcntl.h>
+#include <unistd.h>
+
 namespace {
 
 struct CliRun
@@ -37,14 +41,19 @@ private Q_SLOTS:
     void errors_data();
     void errors();
     void helpAndVersion();
+    void argumentsAsGiven_data();
+    void argumentsAsGiven();
     void largeInput_data();
     void largeInput();
 
 private:
     // Runs the program in the test folder; standardOutput, when given, is the file its standard
     // output goes to instead of being read.
+    // command, when given, is run instead of the program with arguments.
     CliRun run(const QStringList &arguments, const QByteArray &input = QByteArray(),
-               const QString &standardOutput = QString());
+               const QString &standardOutput = QString(), const QStringList &command = {});
+    // Runs the program with arguments of any bytes, which a QStringList cannot carry.
+    CliRun runWithBytes(const QByteArrayList &arguments);
 
     QString m_cli;
     std::unique_ptr<QTemporaryDir> m_dir;
@@ -63,13 +72,16 @@ void TestCli::init()
 }
 
 CliRun TestCli::run(const QStringList &arguments, const QByteArray &input,
-                    const QString &standardOutput)
+                    const QString &standardOutput, const QStringList &command)
 {
     QProcess process;
     process.setWorkingDirectory(m_dir->path());
     if (!standardOutput.isEmpty())
         process.setStandardOutputFile(standardOutput, QIODevice::Append);
-    process.start(m_cli, arguments);
+    if (command.isEmpty())
+        process.start(m_cli, arguments);
+    else
+        process.start(command.front(), command.mid(1));
     if (!process.waitForStarted())
         return {};
     process.write(input);
@@ -80,6 +92,19 @@ CliRun TestCli::run(const QStringList &arguments, const QByteArray &input,
     result.out = process.readAllStandardOutput();
     result.err = process.readAllStandardError();
     return result;
+}
+
+CliRun TestCli::runWithBytes(const QByteArrayList &arguments)
+{
+    // The shell makes each argument from octal escapes.
+    QByteArray script = "exec \"$0\"";
+    for (const QByteArray &argument : arguments) {
+        script += " \"$(printf '";
+        for (const char byte : argument)
+            script += '\\' + QByteArray::number(uchar(byte), 8).rightJustified(3, '0');
+        script += "')\"";
+    }
+    return run({}, {}, {}, {"/bin/sh", "-c", QString::fromLatin1(script), m_cli});
 }
 
 void TestCli::page_data()
@@ -132,6 +157,10 @@ void TestCli::page_data()
         << QStringList{} << QByteArray("a\0b", 3)
         << QByteArray("<a href=\"a\0b.html\">a\0b</a>\r\n<br>\r\n", 34);
     QTest::newRow("empty input gives the frame") << QStringList{} << QByteArray() << QByteArray();
+    // Text given on the command line is taken as it stands, a leading byte-order mark too.
+    QTest::newRow("path that starts with a byte-order mark")
+        << QStringList{"--path", QStringView(u"\uFEFFP").toString()} << QByteArray("a")
+        << QByteArray("<a href=\"\xEF\xBB\xBFPa.html\">a</a>\r\n<br>\r\n");
 }
 
 void TestCli::page()
@@ -143,7 +172,10 @@ void TestCli::page()
     const CliRun result = run(arguments, input);
     QCOMPARE(result.err, QByteArray());
     QCOMPARE(result.exitCode, 0);
-    QCOMPARE(result.out, PageHeader + entries + PageFooter);
+    const bool ascii =
+        std::all_of(entries.begin(), entries.end(), [](char c) { return uchar(c) < 0x80; });
+    QCOMPARE(result.out, (ascii ? QByteArray() : QByteArray("\xEF\xBB\xBF")) + PageHeader + entries
+                             + PageFooter);
 }
 
 void TestCli::readsFileAndPatternFile()
@@ -310,6 +342,86 @@ void TestCli::helpAndVersion()
     const CliRun version = run({"-v"});
     QCOMPARE(version.exitCode, 0);
     QCOMPARE(version.out, QByteArray("quenvar-cli " QUENVAR_VERSION "\n"));
+}
+
+void TestCli::argumentsAsGiven_data()
+{
+    QTest::addColumn<QByteArrayList>("arguments");
+    QTest::addColumn<int>("exitCode");
+    QTest::addColumn<QByteArray>("expected"); // the page's entries, or what standard error holds
+
+    // The test folder holds "\uFEFFw.txt" (the word "bom"), "n\xFF.txt" (the word "ff") and
+    // "p\xFF.html", a pattern.
+    const QByteArray bomFile = "\xEF\xBB\xBFw.txt";
+    const QByteArray ffFile = "n\xFF.txt";
+    QTest::newRow("input named with a leading byte-order mark")
+        << QByteArrayList{bomFile} << 0 << QByteArray("<a href=\"bom.html\">bom</a>\r\n<br>\r\n");
+    QTest::newRow("input named with a byte that is not text")
+        << QByteArrayList{ffFile} << 0 << QByteArray("<a href=\"ff.html\">ff</a>\r\n<br>\r\n");
+    QTest::newRow("pattern file named with a byte that is not text")
+        << QByteArrayList{"--pattern-file", "p\xFF.html", ffFile} << 0
+        << QByteArray("<i><a href=\"ff.html\">ff</a></i>\r\n");
+    QTest::newRow("missing input named with a byte that is not text")
+        << QByteArrayList{"m\xFF.txt"} << 1
+        << QByteArray("quenvar-cli: cannot read 'm\xFF.txt': No such file or directory\n");
+    QTest::newRow("missing input named with a byte-order mark")
+        << QByteArrayList{"\xEF\xBB\xBFm.txt"} << 1
+        << QByteArray("quenvar-cli: cannot read '\xEF\xBB\xBFm.txt': No such file or directory\n");
+    // Written into the page, or handed to the file system as text: refused, and named.
+    QTest::newRow("path with a byte that is not text")
+        << QByteArrayList{"--path", "x\xFF", ffFile} << 2
+        << QByteArray("quenvar-cli: The value of --path, 'x\xFF', is not valid text");
+    QTest::newRow("output named with a byte that is not text")
+        << QByteArrayList{"-o", "o\xFF.html", ffFile} << 2
+        << QByteArray("quenvar-cli: The value of --output, 'o\xFF.html', is not valid text");
+}
+
+void TestCli::argumentsAsGiven()
+{
+    QFETCH(QByteArrayList, arguments);
+    QFETCH(int, exitCode);
+    QFETCH(QByteArray, expected);
+
+    const QByteArray folder = QFile::encodeName(m_dir->path()) + '/';
+    const std::pair<QByteArray, QByteArray> files[] = {
+        {"\xEF\xBB\xBFw.txt", "bom\n"}, {"n\xFF.txt", "ff\n"}, {"p\xFF.html", "<i>*href*</i>"}};
+    // QFile and QDir take names as text and cannot remove these either.
+    const auto remove = qScopeGuard([&] {
+        for (const auto &file : files)
+            ::unlink((folder + file.first).constData());
+    });
+    for (const auto &[name, bytes] : files) {
+        // QFile takes names as text and cannot make these.
+        const int fd = ::open((folder + name).constData(), O_WRONLY | O_CREAT | O_EXCL, 0600);
+        QVERIFY(fd >= 0);
+        QCOMPARE(::write(fd, bytes.constData(), size_t(bytes.size())), ssize_t(bytes.size()));
+        ::close(fd);
+    }
+    const CliRun result = runWithBytes(arguments);
+    QCOMPARE(result.exitCode, exitCode);
+    if (exitCode == 0) {
+        QCOMPARE(result.err, QByteArray());
+        QCOMPARE(result.out, PageHeader + expected + PageFooter);
+    } else {
+        QCOMPARE(result.out, QByteArray());
+        QVERIFY2(result.err.startsWith(expected), result.err.constData());
+    }
+    for (const auto &[name, bytes] : files) {
+        const QByteArray path = folder + name;
+        const int fd = ::open(path.constData(), O_RDONLY);
+        QVERIFY2(fd >= 0, path.constData());
+        QByteArray read(bytes.size() + 1, '\0');
+        QCOMPARE(::read(fd, read.data(), size_t(read.size())), ssize_t(bytes.size()));
+        ::close(fd);
+    }
+    // Nothing else was made beside them; QDir does not list names that are not text.
+    DIR *listing = ::opendir(folder.constData());
+    QVERIFY(listing);
+    int entries = 0;
+    while (const dirent *entry = ::readdir(listing))
+        entries += qstrcmp(entry->d_name, ".") != 0 && qstrcmp(entry->d_name, "..") != 0;
+    ::closedir(listing);
+    QCOMPARE(entries, 3);
 }
 
 void TestCli::largeInput_data()

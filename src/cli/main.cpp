@@ -3,6 +3,9 @@
 
 #include <QCoreApplication>
 
+#include <cstdio>
+#include <new>
+
 int main(int argc, char *argv[])
 {
     QCoreApplication app(argc, argv);
@@ -14,5 +17,11 @@ int main(int argc, char *argv[])
     if (const std::optional<int> exitCode = Quenvar::answerCommandLine(
             "quenvar-cli", options.action, options.helpText, options.usageError))
         return *exitCode;
-    return Quenvar::runCli(options);
+    try {
+        return Quenvar::runCli(options);
+    } catch (const std::bad_alloc &) {
+        // A page beyond what this process may hold.
+        std::fputs("quenvar-cli: out of memory\n", stderr);
+        return Quenvar::ExitFailure;
+    }
 }

@@ -73,6 +73,7 @@ bool InputFile::map(qint64 size)
     madvise(const_cast<uchar *>(data), size_t(size), MADV_POPULATE_READ);
 #endif
     m_bytes = QByteArrayView(data, size);
+    m_mapped = true;
     return true;
 }
 

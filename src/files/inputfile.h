@@ -33,6 +33,8 @@ public:
     bool readStandardInput();
 
     QByteArrayView bytes() const { return m_bytes; }
+    // Whether bytes() are the file's own pages, which another program can cut off under us.
+    bool isMapped() const { return m_mapped; }
     bool tooLarge() const { return m_tooLarge; }
     // Why reading failed, other than tooLarge().
     QString errorString() const { return m_error.isEmpty() ? m_file.errorString() : m_error; }
@@ -48,6 +50,7 @@ private:
     QByteArray m_copy;
     QByteArrayView m_bytes;
     bool m_tooLarge = false;
+    bool m_mapped = false;
     QString m_error; // where the file is not m_file's to tell
 };
 

@@ -11,6 +11,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 namespace {
@@ -45,6 +46,9 @@ private Q_SLOTS:
     void argumentsAsGiven();
     void largeInput_data();
     void largeInput();
+    void outOfMemory_data();
+    void outOfMemory();
+    void inputShortenedWhileRead();
 
 private:
     // Runs the program in the test folder; standardOutput, when given, is the file its standard
@@ -460,6 +464,75 @@ void TestCli::largeInput()
     const CliRun toOutput = run({"words.txt"});
     QCOMPARE(toOutput.exitCode, 0);
     QVERIFY(toOutput.out == page);
+}
+
+void TestCli::outOfMemory_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<int>("exitCode");
+    QTest::addColumn<QByteArray>("error");
+
+    // Under a limit of 256 MB of address space, of which the program takes about 150 MB.
+    QTest::newRow("a small page fits") << QStringList{"small.txt"} << 0 << QByteArray();
+    QTest::newRow("an endless device")
+        << QStringList{"/dev/zero"} << 1
+        << QByteArray("quenvar-cli: cannot read '/dev/zero': too large to hold in memory\n");
+    QTest::newRow("a page too large for standard output")
+        << QStringList{"line.txt"} << 1 << QByteArray("quenvar-cli: out of memory\n");
+    QTest::newRow("a page too large for a file") << QStringList{"-o", "page.html", "line.txt"} << 1
+                                                 << QByteArray("quenvar-cli: out of memory\n");
+}
+
+void TestCli::outOfMemory()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(int, exitCode);
+    QFETCH(QByteArray, error);
+
+#if defined(__SANITIZE_ADDRESS__)
+    QSKIP("AddressSanitizer reserves more address space than the limit allows");
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+    QSKIP("AddressSanitizer reserves more address space than the limit allows");
+#endif
+#endif
+    writeFile(*m_dir, "small.txt", "a\n");
+    // One word of 30 MB: its page is held whole while it is composed.
+    writeFile(*m_dir, "line.txt", QByteArray(30 * 1000 * 1000, 'w'));
+    QProcess process;
+    process.setWorkingDirectory(m_dir->path());
+    process.setChildProcessModifier([] {
+        const rlimit limit{256 * 1024 * 1024, 256 * 1024 * 1024};
+        ::setrlimit(RLIMIT_AS, &limit);
+    });
+    process.start(m_cli, arguments);
+    QVERIFY(process.waitForFinished(60000));
+    QCOMPARE(process.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(process.exitCode(), exitCode);
+    QCOMPARE(process.readAllStandardError(), error);
+    QCOMPARE(QDir(m_dir->path()).entryList(QDir::Files | QDir::Hidden),
+             (QStringList{"line.txt", "small.txt"}));
+}
+
+void TestCli::inputShortenedWhileRead()
+{
+    // Lines of 10 bytes, 20 MB: the program writes a page of about 50 MB to a pipe that is not
+    // read, so it waits there holding a few MB of the input read, until the file is shortened.
+    QByteArray text;
+    for (int i = 0; i < 2000000; ++i)
+        text += "w" + QByteArray::number(1000000 + i) + "\r\n";
+    const QString input = writeFile(*m_dir, "words.txt", text);
+    QProcess process;
+    process.setWorkingDirectory(m_dir->path());
+    process.start(m_cli, {"words.txt"});
+    QVERIFY(process.waitForReadyRead(60000));
+    QVERIFY(QFile::resize(input, 0));
+    QVERIFY(process.waitForFinished(60000));
+    QCOMPARE(process.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(process.exitCode(), 1);
+    QCOMPARE(process.readAllStandardError(),
+             QByteArray("quenvar-cli: cannot read 'words.txt': the file was shortened while it was "
+                        "read\n"));
 }
 
 QTEST_GUILESS_MAIN(TestCli)

@@ -129,7 +129,7 @@ void TestDesktop::loadsLikeLoad_data()
 }
 
 // A file that is dropped or given at start ends where "Load" or "Change" would put it, with the
-// same message.
+// same message; one given at start that cannot be opened is told.
 void TestDesktop::loadsLikeLoad()
 {
     QFETCH(QString, road);
@@ -173,7 +173,15 @@ void TestDesktop::loadsLikeLoad()
         other.form->openText(path);
     }
 
-    const Outcome expected = outcome(byDialog, boxName);
+    Outcome expected = outcome(byDialog, boxName);
+    // The dialog offers only files that exist; a file named at start that cannot be opened is
+    // told, where Load stays silent.
+    if (road == u"start" && source == u"missing")
+        expected.messages << QStringLiteral("Error|%1 cannot be loaded: No such file or directory.")
+                                 .arg(QDir::toNativeSeparators(path));
+    if (road == u"start" && source == u"folder")
+        expected.messages << QStringLiteral("Error|%1 cannot be loaded: it is not a file.")
+                                 .arg(QDir::toNativeSeparators(path));
     const Outcome seen = outcome(other, boxName);
     QCOMPARE(seen.text, expected.text);
     QCOMPARE(seen.messages, expected.messages);

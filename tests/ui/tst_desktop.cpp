@@ -3,6 +3,7 @@
 #include "mainwindowfixture.h"
 #include "ui/form1.h"
 #include "ui/form2.h"
+#include "ui/windowplacement.h"
 
 #include <QAction>
 #include <QDir>
@@ -99,7 +100,37 @@ private Q_SLOTS:
     void menuBarKeyboard_data();
     void menuBarKeyboard();
     void resultMenuBarKeyboard();
+    void centresFrames_data();
+    void centresFrames();
 };
+
+void TestDesktop::centresFrames_data()
+{
+    QTest::addColumn<QMargins>("frame"); // as a window manager draws it
+    QTest::addColumn<QRect>("available");
+    QTest::addColumn<QPoint>("clientAt");
+
+    const QRect screen(0, 0, 1280, 1024);
+    // The main window's client area, 522 x 365, in the frames openbox draws.
+    QTest::newRow("no frame") << QMargins() << screen << QPoint(379, 329);
+    QTest::newRow("title bar above") << QMargins(1, 20, 1, 1) << screen << QPoint(379, 339);
+    QTest::newRow("wide left border") << QMargins(9, 20, 1, 1) << screen << QPoint(383, 339);
+    QTest::newRow("screen beside another")
+        << QMargins(1, 20, 1, 1) << QRect(1280, 24, 1280, 1000) << QPoint(1659, 351);
+}
+
+// A window is placed by its frame, the part the user sees as the window.
+void TestDesktop::centresFrames()
+{
+    QFETCH(QMargins, frame);
+    QFETCH(QRect, available);
+    QFETCH(QPoint, clientAt);
+
+    const QRect client = centredClientArea(QRect(0, 0, 522, 365), frame, available);
+    QCOMPARE(client.topLeft(), clientAt);
+    QCOMPARE(client.size(), QSize(522, 365));
+    QCOMPARE(client.marginsAdded(frame).center(), available.center());
+}
 
 void TestDesktop::loadsLikeLoad_data()
 {

@@ -94,10 +94,9 @@ Form3::Form3(QWidget *disabledWindow)
     Command1->setFocus();
     connect(Command1, &QPushButton::clicked, this, &Form3::ok);
 
+    centerOnScreen(*this);
     // No owner in the toolkit's sense, but the window manager keeps it above the disabled
     // window: a click there raises both, and this stays in front.
-    centerOnScreen(*this);
-    Command1->setFocus();
     if (disabledWindow) {
         create();
         windowHandle()->setTransientParent(disabledWindow->window()->windowHandle());

@@ -9,6 +9,11 @@ endif()
 configure_file(${PROJECT_SOURCE_DIR}/resources/man/quenvar-cli.1.in
     ${PROJECT_BINARY_DIR}/man/quenvar-cli.1 @ONLY)
 install(FILES ${PROJECT_BINARY_DIR}/man/quenvar-cli.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+if(TARGET quenvar)
+    configure_file(${PROJECT_SOURCE_DIR}/resources/man/quenvar.1.in
+        ${PROJECT_BINARY_DIR}/man/quenvar.1 @ONLY)
+    install(FILES ${PROJECT_BINARY_DIR}/man/quenvar.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+endif()
 install(FILES ${PROJECT_SOURCE_DIR}/LICENSE DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/quenvar RENAME copyright)
 
 # `cpack -G DEB` in the build folder makes quenvar_<version>_<arch>.deb for Debian 12.

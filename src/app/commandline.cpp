@@ -1,16 +1,35 @@
 #include "commandline.h"
 
 #include <QCommandLineParser>
-#include <QCoreApplication>
 #include <QFileInfo>
-
-#include <cstdio>
 
 namespace Quenvar {
 
 namespace {
 
-constexpr int ExitUsage = 2;
+// The options that the windows' application object and its platforms take out of the arguments.
+const char *const ToolkitOptionsWithValue[] = {
+    "platform",
+    "platformpluginpath",
+    "platformtheme",
+    "plugin",
+    "qwindowgeometry",
+    "geometry",
+    "qwindowtitle",
+    "title",
+    "qwindowicon",
+    "icon",
+    "session",
+    "style",
+    "stylesheet",
+    "display",
+    "name",
+    "visual",
+    "qmljsdebugger",
+};
+const char *const ToolkitFlags[] = {
+    "reverse", "testability", "widgetcount", "sync", "nograb", "dograb",
+};
 
 } // namespace
 
@@ -27,6 +46,16 @@ CommandLine::CommandLine(const QStringList &arguments)
     const QCommandLineOption version({QStringLiteral("v"), QStringLiteral("version")},
                                      QStringLiteral("Show the version and exit."));
     parser.addOptions({help, version});
+    for (const char *name : ToolkitOptionsWithValue) {
+        QCommandLineOption option(QString::fromLatin1(name), QString(), QStringLiteral("value"));
+        option.setFlags(QCommandLineOption::HiddenFromHelp);
+        parser.addOption(option);
+    }
+    for (const char *name : ToolkitFlags) {
+        QCommandLineOption option(QString::fromLatin1(name));
+        option.setFlags(QCommandLineOption::HiddenFromHelp);
+        parser.addOption(option);
+    }
     parser.addPositionalArgument(
         QStringLiteral("FILE"),
         QStringLiteral("A text file to start with in the text box, loaded as \"Load\" does."),
@@ -54,36 +83,21 @@ CommandLine::CommandLine(const QStringList &arguments)
         m_error = QStringLiteral("Only one file may be given.");
         return;
     }
-    if (!files.isEmpty())
-        m_file = QFileInfo(files.front()).absoluteFilePath();
-}
-
-std::optional<int> CommandLine::answerEarly(int argc, char *argv[])
-{
-    const QCoreApplication early(argc, argv);
-    const CommandLine commandLine(QCoreApplication::arguments());
-    if (commandLine.action() != Action::Help && commandLine.action() != Action::Version)
-        return std::nullopt;
-    return commandLine.answer();
+    if (files.isEmpty())
+        return;
+    // The file is loaded as the load dialog's answer is, by a name that is text.
+    if (!isArgumentText(files.front())) {
+        m_action = Action::UsageError;
+        m_error = QStringLiteral("The file name '%1' is not valid text in the system encoding.")
+                      .arg(files.front());
+        return;
+    }
+    m_file = QFileInfo(files.front()).absoluteFilePath();
 }
 
 std::optional<int> CommandLine::answer() const
 {
-    switch (m_action) {
-    case Action::Start:
-        return std::nullopt;
-    case Action::Help:
-        std::fputs(m_helpText.toLocal8Bit().constData(), stdout);
-        return 0;
-    case Action::Version:
-        std::printf("quenvar %s\n", QUENVAR_VERSION);
-        return 0;
-    case Action::UsageError:
-        std::fprintf(stderr, "quenvar: %s\n\n%s", m_error.toLocal8Bit().constData(),
-                     m_helpText.toLocal8Bit().constData());
-        return ExitUsage;
-    }
-    return std::nullopt;
+    return answerCommandLine("quenvar", m_action, m_helpText, m_error);
 }
 
 } // namespace Quenvar

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/programarguments.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -12,21 +14,12 @@ namespace Quenvar {
 class CommandLine
 {
 public:
-    enum class Action
-    {
-        Start,
-        Help,
-        Version,
-        UsageError,
-    };
+    using Action = CommandLineAction;
 
-    // Reads arguments, the program's name first, as QCoreApplication::arguments() gives them.
+    // Reads arguments, the program's name first, as programArguments() gives them. The toolkit's
+    // own options are taken and left to it, so that the whole command line is answered before the
+    // windows' application object exists, which needs a display.
     explicit CommandLine(const QStringList &arguments);
-
-    // Answers --help and --version before the windows' application object exists, so that they
-    // need no display; gives the exit code then. Anything else, mistakes included, waits for
-    // the application object, which takes its own options out of the arguments first.
-    static std::optional<int> answerEarly(int argc, char *argv[]);
 
     Action action() const { return m_action; }
     // Absolute; empty when none is given.
@@ -38,7 +31,7 @@ public:
     std::optional<int> answer() const;
 
 private:
-    Action m_action = Action::Start;
+    Action m_action = Action::Run;
     QString m_file;
     QString m_helpText;
     QString m_error;

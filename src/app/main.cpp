@@ -10,7 +10,9 @@
 
 int main(int argc, char *argv[])
 {
-    if (const std::optional<int> exitCode = Quenvar::CommandLine::answerEarly(argc, argv))
+    // Answered before the application object, which needs a display.
+    const Quenvar::CommandLine commandLine(Quenvar::programArguments(argc, argv));
+    if (const std::optional<int> exitCode = commandLine.answer())
         return *exitCode;
     // The web view shares its OpenGL context with the windows.
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
@@ -18,9 +20,6 @@ int main(int argc, char *argv[])
     QCoreApplication::setApplicationName(QStringLiteral("Quenvar"));
     QCoreApplication::setApplicationVersion(QStringLiteral(QUENVAR_VERSION));
     QGuiApplication::setDesktopFileName(QStringLiteral(QUENVAR_APP_ID));
-    const Quenvar::CommandLine commandLine(QCoreApplication::arguments());
-    if (const std::optional<int> exitCode = commandLine.answer())
-        return *exitCode;
     QApplication::setWindowIcon(Quenvar::sizedIcon(QStringLiteral("quenvar")));
 
     Quenvar::Modul1 modul1;

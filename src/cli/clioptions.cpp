@@ -116,6 +116,18 @@ CliOptions parseCliOptions(const QStringList &arguments)
         return options;
     }
 
+    // A file is opened by the bytes it was named with; other values are written into the page,
+    // and a name to write is handed to the file system as text.
+    for (const QCommandLineOption *option :
+         {&divider, &dividerText, &path, &type, &target, &linkCase, &wordCase, &pattern, &output}) {
+        const QString value = parser.value(*option);
+        if (!isArgumentText(value))
+            return usageError(
+                options, QStringLiteral("The value of --%1, '%2', is not valid text in the system "
+                                        "encoding.")
+                             .arg(option->names().constLast(), value));
+    }
+
     const QStringList files = parser.positionalArguments();
     if (files.size() > 1)
         return usageError(options, QStringLiteral("Only one input file may be given."));

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/pagesettings.h"
+#include "core/programarguments.h"
 #include "core/splitwords.h"
 
 #include <QString>
@@ -11,13 +12,7 @@ namespace Quenvar {
 // What the command line asks for.
 struct CliOptions
 {
-    enum class Action
-    {
-        Run,
-        Help,
-        Version,
-        UsageError,
-    };
+    using Action = CommandLineAction;
 
     Action action = Action::Run;
     QString usageError; // with Action::UsageError
@@ -31,7 +26,7 @@ struct CliOptions
     PageSettings settings;
 };
 
-// Reads arguments (the program name first, as QCoreApplication::arguments() gives them).
+// Reads arguments, the program name first, as programArguments() gives them.
 CliOptions parseCliOptions(const QStringList &arguments);
 
 } // namespace Quenvar

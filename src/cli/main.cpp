@@ -4,6 +4,7 @@
 #include <QCoreApplication>
 
 #include <cstdio>
+#include <new>
 
 int main(int argc, char *argv[])
 {
@@ -11,20 +12,16 @@ int main(int argc, char *argv[])
     QCoreApplication::setApplicationName(QStringLiteral("quenvar-cli"));
     QCoreApplication::setApplicationVersion(QStringLiteral(QUENVAR_VERSION));
 
-    const Quenvar::CliOptions options = Quenvar::parseCliOptions(QCoreApplication::arguments());
-    switch (options.action) {
-    case Quenvar::CliOptions::Action::Help:
-        std::fputs(options.helpText.toLocal8Bit().constData(), stdout);
-        return Quenvar::ExitOk;
-    case Quenvar::CliOptions::Action::Version:
-        std::printf("quenvar-cli %s\n", QUENVAR_VERSION);
-        return Quenvar::ExitOk;
-    case Quenvar::CliOptions::Action::UsageError:
-        std::fprintf(stderr, "quenvar-cli: %s\n\n%s", options.usageError.toLocal8Bit().constData(),
-                     options.helpText.toLocal8Bit().constData());
-        return Quenvar::ExitUsage;
-    case Quenvar::CliOptions::Action::Run:
-        break;
+    const Quenvar::CliOptions options =
+        Quenvar::parseCliOptions(Quenvar::programArguments(argc, argv));
+    if (const std::optional<int> exitCode = Quenvar::answerCommandLine(
+            "quenvar-cli", options.action, options.helpText, options.usageError))
+        return *exitCode;
+    try {
+        return Quenvar::runCli(options);
+    } catch (const std::bad_alloc &) {
+        // A page beyond what this process may hold.
+        std::fputs("quenvar-cli: out of memory\n", stderr);
+        return Quenvar::ExitFailure;
     }
-    return Quenvar::runCli(options);
 }

@@ -7,6 +7,7 @@
 #include <array>
 #include <condition_variable>
 #include <mutex>
+#include <new>
 #include <thread>
 
 namespace Quenvar {
@@ -184,8 +185,21 @@ bool PageWriter::write(const WordSource &words, const std::vector<const WordSour
             writing = false;
         }
     };
-    std::thread helper(work);
-    work();
+    // Out of memory on either thread, both stop and the page fails: an exception must not leave
+    // a thread, which would end the program.
+    const auto workOrFail = [&] {
+        try {
+            work();
+        } catch (const std::bad_alloc &) {
+            const std::lock_guard guard(mutex);
+            if (!failed || m_error.isEmpty())
+                m_error = QStringLiteral("out of memory");
+            failed = true;
+            changed.notify_all();
+        }
+    };
+    std::thread helper(workOrFail);
+    workOrFail();
     helper.join();
     return m_error.isEmpty();
 }

@@ -1,6 +1,7 @@
 #include "qtfiledialog.h"
 
 #include <QFileDialog>
+#include <QSettings>
 
 namespace Quenvar {
 
@@ -30,6 +31,14 @@ int QtFileDialog::filterPosition(const FileFilterList &filters, const QString &s
 
 std::optional<QString> QtFileDialog::exec(const FileDialogRequest &request, int &filterIndex)
 {
+#ifdef Q_OS_UNIX
+    // QFileDialog reads its history, last folder and view from the user's Qt settings when it is
+    // made and writes them back when destroyed, native or not; the program keeps nothing between
+    // runs. Its user settings are pointed at a device, under which no file can be read or made,
+    // before every dialog, as the program has no settings of its own.
+    for (const QSettings::Format format : {QSettings::NativeFormat, QSettings::IniFormat})
+        QSettings::setPath(format, QSettings::UserScope, QStringLiteral("/dev/null"));
+#endif
     QFileDialog dialog(request.owner, request.title, request.startFolder);
     dialog.setOption(QFileDialog::DontUseNativeDialog, !m_useNativeDialog);
     dialog.setOption(QFileDialog::HideNameFilterDetails);

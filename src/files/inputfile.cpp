@@ -1,18 +1,30 @@
 #include "inputfile.h"
 
+#include "core/programarguments.h"
+
 #include <cstdio>
 
 #if __has_include(<sys/mman.h>)
 #include <sys/mman.h>
+#endif
+#ifdef Q_OS_UNIX
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #endif
 
 namespace Quenvar {
 
 bool InputFile::read(const QString &path, qint64 maxBytes)
 {
-    m_file.setFileName(path);
-    if (!m_file.open(QIODevice::ReadOnly))
+    if (isArgumentText(path)) {
+        m_file.setFileName(path);
+        if (!m_file.open(QIODevice::ReadOnly))
+            return false;
+    } else if (!openByBytes(path)) {
         return false;
+    }
     const qint64 size = m_file.size();
     if (size > maxBytes) {
         m_tooLarge = true;
@@ -20,6 +32,30 @@ bool InputFile::read(const QString &path, qint64 maxBytes)
     }
     // An empty size is no proof of an empty file: a pipe or a device has none and is read.
     return (m_reading == Reading::MapWherePossible && size > 0 && map(size)) || copy(maxBytes);
+}
+
+bool InputFile::openByBytes(const QString &path)
+{
+#ifdef Q_OS_UNIX
+    // QFile takes a name as text, and text cannot hold these bytes.
+    const int fd = ::open(argumentBytes(path).constData(), O_RDONLY | O_CLOEXEC);
+    struct stat status = {};
+    const bool folder = fd >= 0 && ::fstat(fd, &status) == 0 && S_ISDIR(status.st_mode);
+    if (fd < 0 || folder) {
+        m_error = qt_error_string(folder ? EISDIR : errno);
+        if (fd >= 0)
+            ::close(fd);
+        return false;
+    }
+    if (m_file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle))
+        return true;
+    ::close(fd);
+    return false;
+#else
+    Q_UNUSED(path);
+    m_error = qt_error_string(ENOENT);
+    return false;
+#endif
 }
 
 bool InputFile::readStandardInput()
@@ -37,6 +73,7 @@ bool InputFile::map(qint64 size)
     madvise(const_cast<uchar *>(data), size_t(size), MADV_POPULATE_READ);
 #endif
     m_bytes = QByteArrayView(data, size);
+    m_mapped = true;
     return true;
 }
 

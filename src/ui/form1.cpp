@@ -18,6 +18,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -416,6 +417,22 @@ bool Form1::chooseAndLoad(QPlainTextEdit &box, const QString &title, const FileF
 
 void Form1::openText(const QString &path)
 {
+    // The load dialog offers only files that exist, and Load is silent about the rest; a name
+    // given at start may name anything, and the user is told why nothing was loaded.
+    const QFileInfo info(path);
+    QFile file(path);
+    QString why;
+    if (info.exists() && !info.isFile())
+        why = QStringLiteral("it is not a file");
+    else if (!file.open(QIODevice::ReadOnly))
+        why = file.errorString();
+    if (!why.isEmpty()) {
+        m_messages.critical(
+            this, QStringLiteral("Error"),
+            QStringLiteral("%1 cannot be loaded: %2.").arg(QDir::toNativeSeparators(path), why));
+        return;
+    }
+    file.close();
     loadInto(*Text1, path);
 }
 

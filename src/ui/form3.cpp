@@ -9,6 +9,7 @@
 
 #include <QLabel>
 #include <QPushButton>
+#include <QWindow>
 #include <algorithm>
 
 namespace Quenvar {
@@ -33,7 +34,8 @@ Form3::Form3(QWidget *disabledWindow)
     setObjectName(QStringLiteral("Form3"));
     setAttribute(Qt::WA_DeleteOnClose);
     setWindowTitle(QStringLiteral("About..."));
-    setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint
+    // A dialog's frame has no minimise button, and window managers offer no other way to it.
+    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint
                    | Qt::MSWindowsFixedSizeDialogHint);
     // The lines and the button are written as the main window's captions.
     setFont(disabledWindow ? disabledWindow->font() : dialogFont(font()));
@@ -93,6 +95,12 @@ Form3::Form3(QWidget *disabledWindow)
     connect(Command1, &QPushButton::clicked, this, &Form3::ok);
 
     centerOnScreen(*this);
+    // No owner in the toolkit's sense, but the window manager keeps it above the disabled
+    // window: a click there raises both, and this stays in front.
+    if (disabledWindow) {
+        create();
+        windowHandle()->setTransientParent(disabledWindow->window()->windowHandle());
+    }
 }
 
 void Form3::enableOpener()

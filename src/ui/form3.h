@@ -1,7 +1,7 @@
 #pragma once
 
+#include <QDialog>
 #include <QPointer>
-#include <QWidget>
 
 QT_BEGIN_NAMESPACE
 class QLabel;
@@ -11,12 +11,17 @@ QT_END_NAMESPACE
 namespace Quenvar {
 
 // The About window. It has no owner; the window it was opened from stays disabled until it closes.
-class Form3 : public QWidget
+// A dialog to the window system and to screen readers, shown modeless.
+class Form3 : public QDialog
 {
     Q_OBJECT
 
 public:
     explicit Form3(QWidget *disabledWindow);
+
+public Q_SLOTS:
+    // Escape closes nothing: "Ok" is the way out.
+    void reject() override {}
 
 protected:
     void closeEvent(QCloseEvent *event) override;

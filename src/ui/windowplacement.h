@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QMargins>
+#include <QRect>
 
 QT_BEGIN_NAMESPACE
 class QWidget;
@@ -15,7 +16,13 @@ namespace Quenvar {
 // factor. Empty while the window system has not told the frame's size.
 QMargins unscaledFrameMargins(const QWidget &window);
 
-// Moves a top-level window to the middle of its screen's available area.
+// The place of a window's client area that puts its frame, of those margins, in the middle of
+// available.
+QRect centredClientArea(const QRect &client, const QMargins &frame, const QRect &available);
+
+// Moves a top-level window's frame to the middle of its screen's available area. The window system
+// tells a frame only once it has drawn one: until then the frame of another window of this
+// program is taken, and the window is centred again when its own frame is known.
 void centerOnScreen(QWidget &window);
 
 } // namespace Quenvar

@@ -24,7 +24,7 @@ void TestCommandLine::reads_data()
     QTest::addColumn<QString>("file"); // relative to the current folder
     QTest::addColumn<QString>("error");
 
-    const int start = int(CommandLine::Action::Start);
+    const int start = int(CommandLine::Action::Run);
     const int help = int(CommandLine::Action::Help);
     const int version = int(CommandLine::Action::Version);
     const int mistake = int(CommandLine::Action::UsageError);
@@ -47,9 +47,21 @@ void TestCommandLine::reads_data()
     QTest::newRow("help with a file") << QStringList{"words.txt", "--help"} << help << ""
                                       << "";
     // The toolkit's own one-dash options are words: "-reverse" holds a "v" but asks for no
-    // version.
-    QTest::newRow("-reverse") << QStringList{"-reverse"} << mistake << ""
-                              << "Unknown option 'reverse'.";
+    // version. They are the toolkit's, and read before it takes them.
+    QTest::newRow("-reverse") << QStringList{"-reverse"} << start << ""
+                              << "";
+    QTest::newRow("toolkit options with values")
+        << QStringList{"-platform", "xcb", "--style", "fusion", "-stylesheet=a.qss", "words.txt"}
+        << start << "words.txt"
+        << "";
+    QTest::newRow("a file name with a byte-order mark")
+        << QStringList{QStringView(u"\uFEFFwords.txt").toString()} << start
+        << QStringView(u"\uFEFFwords.txt").toString() << "";
+    // A byte that is not text, as programArguments() keeps it.
+    QTest::newRow("a file name that is not text")
+        << QStringList{QStringView(u"n\xDCFF.txt").toString()} << mistake << ""
+        << QStringView(u"The file name 'n\xDCFF.txt' is not valid text in the system encoding.")
+               .toString();
     QTest::newRow("unknown option") << QStringList{"--bogus"} << mistake << ""
                                     << "Unknown option 'bogus'.";
     QTest::newRow("two files") << QStringList{"a.txt", "b.txt"} << mistake << ""
@@ -87,9 +99,14 @@ void TestCommandLine::answersWithoutWindows_data()
         QTest::newRow(option) << QStringList{option} << "xcb" << 0 << version << false;
     QTest::newRow("help after a toolkit option")
         << QStringList{"-platform", "xcb", "--help"} << "xcb" << 0 << "Usage: " << false;
-    // A mistake is told once the toolkit has taken its own options.
+    // Mistakes need no display either.
     QTest::newRow("unknown option")
-        << QStringList{"--bogus"} << "offscreen" << 2 << "quenvar: Unknown option 'bogus'." << true;
+        << QStringList{"--bogus"} << "xcb" << 2 << "quenvar: Unknown option 'bogus'." << true;
+    QTest::newRow("two files") << QStringList{"a.txt", "b.txt"} << "xcb" << 2
+                               << "quenvar: Only one file may be given." << true;
+    QTest::newRow("unknown option after a toolkit option")
+        << QStringList{"-platform", "offscreen", "--bogus"} << "xcb" << 2
+        << "quenvar: Unknown option 'bogus'." << true;
 }
 
 void TestCommandLine::answersWithoutWindows()

@@ -10,11 +10,11 @@
 
 #include <QScopeGuard>
 
-#ifdef Q_OS_UNIX
 #include <csignal>
+#include <dirent.h>
+#include <fcntl.h>
 #include <sys/resource.h>
 #include <unistd.h>
-#endif
 
 namespace {
 
@@ -52,14 +52,22 @@ private Q_SLOTS:
     void errors_data();
     void errors();
     void helpAndVersion();
+    void argumentsAsGiven_data();
+    void argumentsAsGiven();
     void largeInput_data();
     void largeInput();
+    void outOfMemory_data();
+    void outOfMemory();
+    void inputShortenedWhileRead();
 
 private:
     // Runs the program in the test folder; standardOutput, when given, is the file its standard
     // output goes to instead of being read.
+    // command, when given, is run instead of the program with arguments.
     CliRun run(const QStringList &arguments, const QByteArray &input = QByteArray(),
-               const QString &standardOutput = QString());
+               const QString &standardOutput = QString(), const QStringList &command = {});
+    // Runs the program with arguments of any bytes, which a QStringList cannot carry.
+    CliRun runWithBytes(const QByteArrayList &arguments);
 
     QString m_cli;
     std::unique_ptr<QTemporaryDir> m_dir;
@@ -78,13 +86,16 @@ void TestCli::init()
 }
 
 CliRun TestCli::run(const QStringList &arguments, const QByteArray &input,
-                    const QString &standardOutput)
+                    const QString &standardOutput, const QStringList &command)
 {
     QProcess process;
     process.setWorkingDirectory(m_dir->path());
     if (!standardOutput.isEmpty())
         process.setStandardOutputFile(standardOutput, QIODevice::Append);
-    process.start(m_cli, arguments);
+    if (command.isEmpty())
+        process.start(m_cli, arguments);
+    else
+        process.start(command.front(), command.mid(1));
     if (!process.waitForStarted())
         return {};
     process.write(input);
@@ -95,6 +106,19 @@ CliRun TestCli::run(const QStringList &arguments, const QByteArray &input,
     result.out = process.readAllStandardOutput();
     result.err = process.readAllStandardError();
     return result;
+}
+
+CliRun TestCli::runWithBytes(const QByteArrayList &arguments)
+{
+    // The shell makes each argument from octal escapes.
+    QByteArray script = "exec \"$0\"";
+    for (const QByteArray &argument : arguments) {
+        script += " \"$(printf '";
+        for (const char byte : argument)
+            script += '\\' + QByteArray::number(uchar(byte), 8).rightJustified(3, '0');
+        script += "')\"";
+    }
+    return run({}, {}, {}, {"/bin/sh", "-c", QString::fromLatin1(script), m_cli});
 }
 
 void TestCli::page_data()
@@ -150,6 +174,10 @@ void TestCli::page_data()
     QTest::newRow("output - is standard output")
         << QStringList{"-o", "-"} << QByteArray("a")
         << QByteArray("<a href=\"a.html\">a</a>\r\n<br>\r\n");
+    // Text given on the command line is taken as it stands, a leading byte-order mark too.
+    QTest::newRow("path that starts with a byte-order mark")
+        << QStringList{"--path", QStringView(u"\uFEFFP").toString()} << QByteArray("a")
+        << QByteArray("<a href=\"\xEF\xBB\xBFPa.html\">a</a>\r\n<br>\r\n");
 }
 
 void TestCli::page()
@@ -161,7 +189,10 @@ void TestCli::page()
     const CliRun result = run(arguments, input);
     QCOMPARE(result.err, QByteArray());
     QCOMPARE(result.exitCode, 0);
-    QCOMPARE(result.out, PageHeader + entries + PageFooter);
+    const bool ascii =
+        std::all_of(entries.begin(), entries.end(), [](char c) { return uchar(c) < 0x80; });
+    QCOMPARE(result.out, (ascii ? QByteArray() : QByteArray("\xEF\xBB\xBF")) + PageHeader + entries
+                             + PageFooter);
 }
 
 void TestCli::readsFileAndPatternFile()
@@ -581,6 +612,86 @@ void TestCli::helpAndVersion()
     QCOMPARE(version.out, QByteArray("quenvar-cli " QUENVAR_VERSION "\n"));
 }
 
+void TestCli::argumentsAsGiven_data()
+{
+    QTest::addColumn<QByteArrayList>("arguments");
+    QTest::addColumn<int>("exitCode");
+    QTest::addColumn<QByteArray>("expected"); // the page's entries, or what standard error holds
+
+    // The test folder holds "\uFEFFw.txt" (the word "bom"), "n\xFF.txt" (the word "ff") and
+    // "p\xFF.html", a pattern.
+    const QByteArray bomFile = "\xEF\xBB\xBFw.txt";
+    const QByteArray ffFile = "n\xFF.txt";
+    QTest::newRow("input named with a leading byte-order mark")
+        << QByteArrayList{bomFile} << 0 << QByteArray("<a href=\"bom.html\">bom</a>\r\n<br>\r\n");
+    QTest::newRow("input named with a byte that is not text")
+        << QByteArrayList{ffFile} << 0 << QByteArray("<a href=\"ff.html\">ff</a>\r\n<br>\r\n");
+    QTest::newRow("pattern file named with a byte that is not text")
+        << QByteArrayList{"--pattern-file", "p\xFF.html", ffFile} << 0
+        << QByteArray("<i><a href=\"ff.html\">ff</a></i>\r\n");
+    QTest::newRow("missing input named with a byte that is not text")
+        << QByteArrayList{"m\xFF.txt"} << 1
+        << QByteArray("quenvar-cli: cannot read 'm\xFF.txt': No such file or directory\n");
+    QTest::newRow("missing input named with a byte-order mark")
+        << QByteArrayList{"\xEF\xBB\xBFm.txt"} << 1
+        << QByteArray("quenvar-cli: cannot read '\xEF\xBB\xBFm.txt': No such file or directory\n");
+    // Written into the page, or handed to the file system as text: refused, and named.
+    QTest::newRow("path with a byte that is not text")
+        << QByteArrayList{"--path", "x\xFF", ffFile} << 2
+        << QByteArray("quenvar-cli: The value of --path, 'x\xFF', is not valid text");
+    QTest::newRow("output named with a byte that is not text")
+        << QByteArrayList{"-o", "o\xFF.html", ffFile} << 2
+        << QByteArray("quenvar-cli: The value of --output, 'o\xFF.html', is not valid text");
+}
+
+void TestCli::argumentsAsGiven()
+{
+    QFETCH(QByteArrayList, arguments);
+    QFETCH(int, exitCode);
+    QFETCH(QByteArray, expected);
+
+    const QByteArray folder = QFile::encodeName(m_dir->path()) + '/';
+    const std::pair<QByteArray, QByteArray> files[] = {
+        {"\xEF\xBB\xBFw.txt", "bom\n"}, {"n\xFF.txt", "ff\n"}, {"p\xFF.html", "<i>*href*</i>"}};
+    // QFile and QDir take names as text and cannot remove these either.
+    const auto remove = qScopeGuard([&] {
+        for (const auto &file : files)
+            ::unlink((folder + file.first).constData());
+    });
+    for (const auto &[name, bytes] : files) {
+        // QFile takes names as text and cannot make these.
+        const int fd = ::open((folder + name).constData(), O_WRONLY | O_CREAT | O_EXCL, 0600);
+        QVERIFY(fd >= 0);
+        QCOMPARE(::write(fd, bytes.constData(), size_t(bytes.size())), ssize_t(bytes.size()));
+        ::close(fd);
+    }
+    const CliRun result = runWithBytes(arguments);
+    QCOMPARE(result.exitCode, exitCode);
+    if (exitCode == 0) {
+        QCOMPARE(result.err, QByteArray());
+        QCOMPARE(result.out, PageHeader + expected + PageFooter);
+    } else {
+        QCOMPARE(result.out, QByteArray());
+        QVERIFY2(result.err.startsWith(expected), result.err.constData());
+    }
+    for (const auto &[name, bytes] : files) {
+        const QByteArray path = folder + name;
+        const int fd = ::open(path.constData(), O_RDONLY);
+        QVERIFY2(fd >= 0, path.constData());
+        QByteArray read(bytes.size() + 1, '\0');
+        QCOMPARE(::read(fd, read.data(), size_t(read.size())), ssize_t(bytes.size()));
+        ::close(fd);
+    }
+    // Nothing else was made beside them; QDir does not list names that are not text.
+    DIR *listing = ::opendir(folder.constData());
+    QVERIFY(listing);
+    int entries = 0;
+    while (const dirent *entry = ::readdir(listing))
+        entries += qstrcmp(entry->d_name, ".") != 0 && qstrcmp(entry->d_name, "..") != 0;
+    ::closedir(listing);
+    QCOMPARE(entries, 3);
+}
+
 void TestCli::largeInput_data()
 {
     QTest::addColumn<QByteArray>("input");
@@ -617,6 +728,75 @@ void TestCli::largeInput()
     const CliRun toOutput = run({"words.txt"});
     QCOMPARE(toOutput.exitCode, 0);
     QVERIFY(toOutput.out == page);
+}
+
+void TestCli::outOfMemory_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<int>("exitCode");
+    QTest::addColumn<QByteArray>("error");
+
+    // Under a limit of 256 MB of address space, of which the program takes about 150 MB.
+    QTest::newRow("a small page fits") << QStringList{"small.txt"} << 0 << QByteArray();
+    QTest::newRow("an endless device")
+        << QStringList{"/dev/zero"} << 1
+        << QByteArray("quenvar-cli: cannot read '/dev/zero': too large to hold in memory\n");
+    QTest::newRow("a page too large for standard output")
+        << QStringList{"line.txt"} << 1 << QByteArray("quenvar-cli: out of memory\n");
+    QTest::newRow("a page too large for a file") << QStringList{"-o", "page.html", "line.txt"} << 1
+                                                 << QByteArray("quenvar-cli: out of memory\n");
+}
+
+void TestCli::outOfMemory()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(int, exitCode);
+    QFETCH(QByteArray, error);
+
+#if defined(__SANITIZE_ADDRESS__)
+    QSKIP("AddressSanitizer reserves more address space than the limit allows");
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+    QSKIP("AddressSanitizer reserves more address space than the limit allows");
+#endif
+#endif
+    writeFile(*m_dir, "small.txt", "a\n");
+    // One word of 30 MB: its page is held whole while it is composed.
+    writeFile(*m_dir, "line.txt", QByteArray(30 * 1000 * 1000, 'w'));
+    QProcess process;
+    process.setWorkingDirectory(m_dir->path());
+    process.setChildProcessModifier([] {
+        const rlimit limit{256 * 1024 * 1024, 256 * 1024 * 1024};
+        ::setrlimit(RLIMIT_AS, &limit);
+    });
+    process.start(m_cli, arguments);
+    QVERIFY(process.waitForFinished(60000));
+    QCOMPARE(process.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(process.exitCode(), exitCode);
+    QCOMPARE(process.readAllStandardError(), error);
+    QCOMPARE(QDir(m_dir->path()).entryList(QDir::Files | QDir::Hidden),
+             (QStringList{"line.txt", "small.txt"}));
+}
+
+void TestCli::inputShortenedWhileRead()
+{
+    // Lines of 10 bytes, 20 MB: the program writes a page of about 50 MB to a pipe that is not
+    // read, so it waits there holding a few MB of the input read, until the file is shortened.
+    QByteArray text;
+    for (int i = 0; i < 2000000; ++i)
+        text += "w" + QByteArray::number(1000000 + i) + "\r\n";
+    const QString input = writeFile(*m_dir, "words.txt", text);
+    QProcess process;
+    process.setWorkingDirectory(m_dir->path());
+    process.start(m_cli, {"words.txt"});
+    QVERIFY(process.waitForReadyRead(60000));
+    QVERIFY(QFile::resize(input, 0));
+    QVERIFY(process.waitForFinished(60000));
+    QCOMPARE(process.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(process.exitCode(), 1);
+    QCOMPARE(process.readAllStandardError(),
+             QByteArray("quenvar-cli: cannot read 'words.txt': the file was shortened while it was "
+                        "read\n"));
 }
 
 QTEST_GUILESS_MAIN(TestCli)

@@ -12,6 +12,9 @@
 #include <QListView>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QScopeGuard>
+#include <QSettings>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTimer>
 
@@ -65,6 +68,8 @@ private Q_SLOTS:
     void enterPressesFocusedFileDialogButton();
     void enterPressesFocusedMessageBoxButton_data();
     void enterPressesFocusedMessageBoxButton();
+    void storesNothing_data();
+    void storesNothing();
 
 private:
     // Gives the focus to a button of the next modal dialog and presses the key on it; false when
@@ -172,6 +177,65 @@ void TestQtFileDialog::enterPressesFocusedFileDialogButton()
         QVERIFY(answer.has_value());
         QCOMPARE(QFileInfo(*answer).absoluteFilePath(), QDir(dir.path()).absoluteFilePath(typed));
     }
+}
+
+void TestQtFileDialog::storesNothing_data()
+{
+    QTest::addColumn<FileDialogRequest::Kind>("kind");
+    QTest::addColumn<int>("button"); // QDialogButtonBox::StandardButton
+
+    const auto open = FileDialogRequest::Kind::Open;
+    const auto save = FileDialogRequest::Kind::Save;
+    QTest::newRow("Load, Cancel") << open << int(QDialogButtonBox::Cancel);
+    QTest::newRow("Load, Open") << open << int(QDialogButtonBox::Open);
+    QTest::newRow("Save, Save") << save << int(QDialogButtonBox::Save);
+}
+
+// The program keeps no settings between runs: the dialog's history and last folder are not
+// written to the user's configuration, where the next run would find them.
+void TestQtFileDialog::storesNothing()
+{
+    QFETCH(FileDialogRequest::Kind, kind);
+    QFETCH(int, button);
+
+    QTemporaryDir config;
+    QVERIFY(config.isValid());
+    const QString userConfig =
+        QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation);
+    for (const QSettings::Format format : {QSettings::NativeFormat, QSettings::IniFormat})
+        QSettings::setPath(format, QSettings::UserScope, config.path());
+    const auto restore = qScopeGuard([&] {
+        for (const QSettings::Format format : {QSettings::NativeFormat, QSettings::IniFormat})
+            QSettings::setPath(format, QSettings::UserScope, userConfig);
+    });
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    QVERIFY(writeBytes(dir.filePath(QStringLiteral("c.txt")), {}));
+    FileDialogRequest request;
+    request.kind = kind;
+    request.title = QStringLiteral("Load");
+    request.filters = loadTextFilters();
+    request.startFolder = dir.path();
+
+    bool pressed = false;
+    pressOnNextDialog(
+        [&](QDialog &dialog) -> QPushButton * {
+            auto *nameEdit = dialog.findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
+            auto *buttons = dialog.findChild<QDialogButtonBox *>(QStringLiteral("buttonBox"));
+            if (!nameEdit || !buttons)
+                return nullptr;
+            nameEdit->setText(QStringLiteral("c.txt"));
+            return buttons->button(QDialogButtonBox::StandardButton(button));
+        },
+        Qt::Key_Space, false, pressed);
+    int shown = -1;
+    {
+        QtFileDialog fileDialog(false);
+        const std::optional<QString> answer = fileDialog.exec(request, shown);
+        QCOMPARE(answer.has_value(), button != QDialogButtonBox::Cancel);
+    }
+    QVERIFY2(pressed, "the button did not take the key, or the dialog stayed open");
+    QCOMPARE(folderEntries(config.path()), QStringList());
 }
 
 void TestQtFileDialog::enterPressesFocusedMessageBoxButton_data()

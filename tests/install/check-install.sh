@@ -36,6 +36,7 @@ expect_program bin/quenvar-cli
 expect_file share/man/man1/quenvar-cli.1
 if [ "$gui" = 1 ]; then
     expect_program bin/quenvar
+    expect_file share/man/man1/quenvar.1
     expect_file "share/applications/$app_id.desktop"
     expect_file "share/metainfo/$app_id.metainfo.xml"
     for size in 16 32 48; do
@@ -85,8 +86,10 @@ else
 fi
 
 if command -v groff >/dev/null 2>&1; then
-    warnings=$(groff -man -ww -z "$stage/share/man/man1/quenvar-cli.1" 2>&1)
-    [ -z "$warnings" ] || fail "manual page: $warnings"
+    for page in "$stage"/share/man/man1/*.1; do
+        warnings=$(groff -man -ww -z "$page" 2>&1)
+        [ -z "$warnings" ] || fail "manual page ${page##*/}: $warnings"
+    done
 fi
 
 if [ "$gui" = 1 ] && [ -x "$stage/bin/quenvar" ]; then

@@ -77,6 +77,8 @@ private Q_SLOTS:
     void namesAndDescriptions_data();
     void namesAndDescriptions();
     void pageIsReachable();
+    void windowRoles_data();
+    void windowRoles();
 
 private:
     QWidget *window(const QString &which);
@@ -99,6 +101,24 @@ QWidget *TestAccessibility::window(const QString &which)
     if (which == u"main")
         return m_->form.get();
     return m_->about();
+}
+
+void TestAccessibility::windowRoles_data()
+{
+    QTest::addColumn<QString>("which");
+    QTest::addColumn<int>("role");
+    QTest::newRow("main window") << "main" << int(QAccessible::Window);
+    // Announced as a dialog, not as a plain area ("filler").
+    QTest::newRow("About window") << "about" << int(QAccessible::Dialog);
+}
+
+void TestAccessibility::windowRoles()
+{
+    QFETCH(QString, which);
+    QFETCH(int, role);
+    QWidget *shown = window(which);
+    QVERIFY(shown);
+    QCOMPARE(int(QAccessible::queryAccessibleInterface(shown)->role()), role);
 }
 
 void TestAccessibility::noControlWithoutName_data()

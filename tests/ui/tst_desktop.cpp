@@ -3,6 +3,7 @@
 #include "mainwindowfixture.h"
 #include "ui/form1.h"
 #include "ui/form2.h"
+#include "ui/windowplacement.h"
 
 #include <QAction>
 #include <QDir>
@@ -99,7 +100,37 @@ private Q_SLOTS:
     void menuBarKeyboard_data();
     void menuBarKeyboard();
     void resultMenuBarKeyboard();
+    void centresFrames_data();
+    void centresFrames();
 };
+
+void TestDesktop::centresFrames_data()
+{
+    QTest::addColumn<QMargins>("frame"); // as a window manager draws it
+    QTest::addColumn<QRect>("available");
+    QTest::addColumn<QPoint>("clientAt");
+
+    const QRect screen(0, 0, 1280, 1024);
+    // The main window's client area, 522 x 365, in the frames openbox draws.
+    QTest::newRow("no frame") << QMargins() << screen << QPoint(379, 329);
+    QTest::newRow("title bar above") << QMargins(1, 20, 1, 1) << screen << QPoint(379, 339);
+    QTest::newRow("wide left border") << QMargins(9, 20, 1, 1) << screen << QPoint(383, 339);
+    QTest::newRow("screen beside another")
+        << QMargins(1, 20, 1, 1) << QRect(1280, 24, 1280, 1000) << QPoint(1659, 351);
+}
+
+// A window is placed by its frame, the part the user sees as the window.
+void TestDesktop::centresFrames()
+{
+    QFETCH(QMargins, frame);
+    QFETCH(QRect, available);
+    QFETCH(QPoint, clientAt);
+
+    const QRect client = centredClientArea(QRect(0, 0, 522, 365), frame, available);
+    QCOMPARE(client.topLeft(), clientAt);
+    QCOMPARE(client.size(), QSize(522, 365));
+    QCOMPARE(client.marginsAdded(frame).center(), available.center());
+}
 
 void TestDesktop::loadsLikeLoad_data()
 {
@@ -129,7 +160,7 @@ void TestDesktop::loadsLikeLoad_data()
 }
 
 // A file that is dropped or given at start ends where "Load" or "Change" would put it, with the
-// same message.
+// same message; one given at start that cannot be opened is told.
 void TestDesktop::loadsLikeLoad()
 {
     QFETCH(QString, road);
@@ -173,7 +204,15 @@ void TestDesktop::loadsLikeLoad()
         other.form->openText(path);
     }
 
-    const Outcome expected = outcome(byDialog, boxName);
+    Outcome expected = outcome(byDialog, boxName);
+    // The dialog offers only files that exist; a file named at start that cannot be opened is
+    // told, where Load stays silent.
+    if (road == u"start" && source == u"missing")
+        expected.messages << QStringLiteral("Error|%1 cannot be loaded: No such file or directory.")
+                                 .arg(QDir::toNativeSeparators(path));
+    if (road == u"start" && source == u"folder")
+        expected.messages << QStringLiteral("Error|%1 cannot be loaded: it is not a file.")
+                                 .arg(QDir::toNativeSeparators(path));
     const Outcome seen = outcome(other, boxName);
     QCOMPARE(seen.text, expected.text);
     QCOMPARE(seen.messages, expected.messages);

@@ -573,6 +573,13 @@ void TestForm1::aboutAndOk()
     const QRect mail = about->findChild<QLabel *>(QStringLiteral("Label1(5)"))->geometry();
     QVERIFY(author.right() < mail.left());
     QVERIFY(!(about->windowFlags() & (Qt::WindowCloseButtonHint | Qt::WindowSystemMenuHint)));
+    // A dialog-like window, which window managers offer no way to minimise, kept by them above
+    // the disabled main window, where a click on that window would otherwise bury it.
+    QCOMPARE(about->windowType(), Qt::Dialog);
+    QVERIFY(
+        !(about->windowFlags() & (Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint)));
+    QVERIFY(about->windowHandle());
+    QCOMPARE(about->windowHandle()->transientParent(), m_->form->windowHandle());
     auto *quen = about->findChild<QLabel *>(QStringLiteral("Label1(0)"));
     auto *var = about->findChild<QLabel *>(QStringLiteral("Label1(1)"));
     QCOMPARE(quen->text() + var->text(), QStringLiteral("Quenvar"));
@@ -759,7 +766,8 @@ void TestForm1::enterPressesFocusedButton()
         QVERIFY(about);
         auto *ok = about->findChild<QPushButton *>(QStringLiteral("Command1"));
         about->activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(about));
+        // Not qWaitForWindowActive: a transient window counts as active with its parent.
+        QTRY_COMPARE(QGuiApplication::focusWindow(), about->windowHandle());
         QCOMPARE(QApplication::focusWidget(), ok);
         QTest::keyClick(ok, Qt::Key(key), modifiers);
         QVERIFY(m_->form->isEnabled());

@@ -2,6 +2,7 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QRandomGenerator>
 #include <QSaveFile>
 
 #ifdef Q_OS_UNIX
@@ -130,6 +131,22 @@ WriteResult FileWriter::start()
 
 WriteResult FileWriter::openReplacement(const QString &target, bool existing, unsigned mode)
 {
+#ifdef O_TMPFILE
+    // A file without a name until it is complete: a program killed on the way leaves nothing
+    // behind. File systems without it get a named file beside the target.
+    const int unnamed = ::open(QFile::encodeName(QFileInfo(target).absolutePath()).constData(),
+                               O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
+    if (unnamed >= 0) {
+        m_descriptor = unnamed;
+        m_target = target;
+        m_road = Road::Replace;
+        m_regular = true;
+        if (::fchmod(unnamed, mode_t(mode)) != 0)
+            return failWithErrno(errno);
+        QIODevice::open(QIODevice::WriteOnly | QIODevice::Unbuffered);
+        return {};
+    }
+#endif
     QByteArray temporary = QFile::encodeName(target) + ".XXXXXX";
     const int descriptor = ::mkostemp(temporary.data(), O_CLOEXEC);
     if (descriptor < 0) {
@@ -241,6 +258,24 @@ WriteResult FileWriter::writeDirect()
     return {};
 }
 
+WriteResult FileWriter::nameUnnamedFile()
+{
+    // Linked under a new name beside the target, then renamed over it: the link cannot replace.
+    const QByteArray self = "/proc/self/fd/" + QByteArray::number(m_descriptor);
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        const QByteArray name = QFile::encodeName(m_target) + '.'
+                                + QByteArray::number(QRandomGenerator::global()->generate(), 36);
+        if (::linkat(AT_FDCWD, self.constData(), AT_FDCWD, name.constData(), AT_SYMLINK_FOLLOW)
+            == 0) {
+            m_temporary = QFile::decodeName(name);
+            return {};
+        }
+        if (errno != EEXIST)
+            return failWithErrno(errno);
+    }
+    return failWithErrno(EEXIST);
+}
+
 WriteResult FileWriter::commit()
 {
     if (m_road == Road::None)
@@ -251,8 +286,14 @@ WriteResult FileWriter::commit()
         const WriteResult written = writeDirect();
         if (!written.ok())
             return written;
-    } else if (m_road == Road::Replace && ::fdatasync(m_descriptor) != 0) {
-        return failWithErrno(errno);
+    } else if (m_road == Road::Replace) {
+        if (::fdatasync(m_descriptor) != 0)
+            return failWithErrno(errno);
+        if (m_temporary.isEmpty()) {
+            const WriteResult named = nameUnnamedFile();
+            if (!named.ok())
+                return named;
+        }
     }
     if (m_ownsDescriptor) {
         const int descriptor = m_descriptor;

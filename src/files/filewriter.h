@@ -75,6 +75,8 @@ private:
     WriteResult failWithErrno(int error);
     WriteResult openReplacement(const QString &target, bool existing, unsigned mode);
     WriteResult openInPlace(const QString &target, bool fifo);
+    // Gives the complete unnamed file of the Replace road a name beside the target.
+    WriteResult nameUnnamedFile();
     WriteResult writeDirect();
     bool writeAll(const char *data, qint64 size);
     void closeDescriptor();

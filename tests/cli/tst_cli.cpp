@@ -1,3 +1,4 @@
+#include <QDir>
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -59,6 +60,7 @@ private Q_SLOTS:
     void outOfMemory_data();
     void outOfMemory();
     void inputShortenedWhileRead();
+    void killedWhileWritingLeavesNothing();
 
 private:
     // Runs the program in the test folder; standardOutput, when given, is the file its standard
@@ -526,6 +528,32 @@ void TestCli::failedWriteGivesSystemReason()
              "quenvar-cli: cannot write " + what + ": " + reason + "\n");
     if (toFile)
         QVERIFY(!QFile::exists(m_dir->filePath("page.html")));
+#endif
+}
+
+void TestCli::killedWhileWritingLeavesNothing()
+{
+#ifndef Q_OS_UNIX
+    QSKIP("Signals and limits are tested on Unix only");
+#else
+    // The file size limit's signal ends the program in the middle of writing the page: the page's
+    // new file must not stay beside it.
+    const QString old = writeFile(*m_dir, "page.html", "ORIGINAL");
+    QProcess process;
+    process.setWorkingDirectory(m_dir->path());
+    process.setChildProcessModifier([] {
+        const rlimit limit{1000, 1000};
+        ::setrlimit(RLIMIT_FSIZE, &limit);
+        ::signal(SIGXFSZ, SIG_DFL);
+    });
+    process.start(m_cli, {"-o", "page.html"});
+    QVERIFY(process.waitForStarted());
+    process.write(manyWords());
+    process.closeWriteChannel();
+    QVERIFY(process.waitForFinished(60000));
+    QCOMPARE(process.exitStatus(), QProcess::CrashExit);
+    QCOMPARE(QDir(m_dir->path()).entryList(QDir::Files | QDir::Hidden), QStringList{"page.html"});
+    QCOMPARE(readBytes(old), QByteArray("ORIGINAL"));
 #endif
 }
 

@@ -4,6 +4,7 @@
 
 QT_BEGIN_NAMESPACE
 class QAction;
+class QWebEngineLoadingInfo;
 class QWebEngineView;
 QT_END_NAMESPACE
 
@@ -32,12 +33,21 @@ private:
     void applySizingRule();
     void showContextMenu(const QPoint &position);
     void save();
+    // Whether the view shows what is at url, rather than the desktop's handler for its scheme.
+    static bool shownInView(const QUrl &url);
+    // Hands url to the desktop's handler for its scheme once the user agrees.
+    void askToOpenElsewhere(const QUrl &url);
+    // Shows in the view what failed to load and why.
+    void showFailure(const QWebEngineLoadingInfo &info);
+    // Goes back unless the page has a text field in focus, which takes Backspace.
+    void backUnlessEditing();
 
     FileChooser &m_fileChooser;
     MessageBoxes &m_messages;
     const QString m_pagePath;
     QAction *mnuSave = nullptr;
     QWebEngineView *Web1 = nullptr;
+    int m_shownIndex = -1; // the history entry last shown
 };
 
 } // namespace Quenvar

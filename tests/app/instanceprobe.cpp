@@ -11,6 +11,7 @@
 #include "scripteddialogs.h"
 #include "ui/form1.h"
 #include "ui/form2.h"
+#include "ui/screenreaderaccess.h"
 
 #include <QAction>
 #include <QPlainTextEdit>
@@ -24,6 +25,7 @@
 int main(int argc, char *argv[])
 {
     prepareGuiTest();
+    Quenvar::ScreenReaderAccess::enable(); // as the program does
     for (int i = 1; i < argc; ++i) {
         if (qstrcmp(argv[i], "--keep-sandbox") == 0)
             qunsetenv("QTWEBENGINE_DISABLE_SANDBOX");

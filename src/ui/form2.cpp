@@ -13,6 +13,7 @@
 #include <QDesktopServices>
 #include <QDir>
 #include <QEvent>
+#include <QFileInfo>
 #include <QKeyEvent>
 #include <QMenu>
 #include <QMenuBar>
@@ -80,7 +81,16 @@ Form2::Form2(FileChooser &fileChooser, MessageBoxes &messages, const QString &pa
                     return;
                 }
                 request.reject();
-                Web1->load(url);
+                // A load that fails right after the rejected one is at times reported as
+                // stopped, and would leave the view blank: what is plainly not there is told at
+                // once.
+                const QFileInfo file(url.toLocalFile());
+                if (!file.exists())
+                    showMessage(url, noSuchFile());
+                else if (!LocalFileGuard::mayRead(url))
+                    showMessage(url, notRegular());
+                else
+                    Web1->load(url);
             });
     // There is no second browser window: a link with a target opens here, where Back still works.
     connect(Web1->page(), &QWebEnginePage::newWindowRequested, this,
@@ -145,10 +155,10 @@ void Form2::showFailure(const QWebEngineLoadingInfo &info)
     case -3: // aborted: replaced by another load
         return;
     case -6:
-        reason = QStringLiteral("There is no such file.");
+        reason = noSuchFile();
         break;
     case -20: // stopped by LocalFileGuard
-        reason = QStringLiteral("It is not a regular file, and reading it might never end.");
+        reason = notRegular();
         break;
     default:
         reason = info.errorString();
@@ -168,14 +178,29 @@ void Form2::showFailure(const QWebEngineLoadingInfo &info)
         history->goToItem(history->itemAt(failed + 1));
         return;
     }
-    const QString address = info.url().toDisplayString(QUrl::PreferLocalFile);
+    showMessage(info.url(), reason);
+}
+
+QString Form2::noSuchFile()
+{
+    return QStringLiteral("There is no such file.");
+}
+
+QString Form2::notRegular()
+{
+    return QStringLiteral("It is not a regular file, and reading it might never end.");
+}
+
+void Form2::showMessage(const QUrl &url, const QString &reason)
+{
+    const QString address = url.toDisplayString(QUrl::PreferLocalFile);
     // Shown in place of the failed page, so that Back returns to the page before it.
     Web1->setHtml(QStringLiteral("<!DOCTYPE html><html><head><meta charset=\"utf-8\">"
                                  "<title>Not shown</title></head><body>"
                                  "<h1>The link could not be shown</h1><p>%1</p><p>%2</p>"
                                  "<p>Back (Alt+Left) returns to the page.</p></body></html>")
                       .arg(address.toHtmlEscaped(), reason.toHtmlEscaped()),
-                  info.url());
+                  url);
 }
 
 void Form2::backUnlessEditing()

@@ -39,6 +39,10 @@ private:
     void askToOpenElsewhere(const QUrl &url);
     // Shows in the view what failed to load and why.
     void showFailure(const QWebEngineLoadingInfo &info);
+    // Shows in the view, as the page at url, that it could not be shown and why.
+    void showMessage(const QUrl &url, const QString &reason);
+    static QString noSuchFile();
+    static QString notRegular();
     // Goes back unless the page has a text field in focus, which takes Backspace.
     void backUnlessEditing();
 

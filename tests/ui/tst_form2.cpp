@@ -348,8 +348,6 @@ void TestForm2::failedLinkShowsMessage()
     QFETCH(bool, fifo);
     QFETCH(QString, shown);
 
-    QWebEngineView *web = runAndWait(QStringLiteral("word"));
-    QVERIFY(web);
     QUrl url(address);
     if (url.scheme().isEmpty()) {
         const QString path = address.startsWith(u'/') ? address : m_->dir.filePath(address);
@@ -358,8 +356,14 @@ void TestForm2::failedLinkShowsMessage()
         url = QUrl::fromLocalFile(path);
     }
 
+    // The page links the address, as a path or a pattern can.
+    QWebEngineView *web =
+        runAndWait(QStringLiteral("word"), QString(),
+                   QStringLiteral("<a href=\"%1\">go</a> *href*")
+                       .arg(QString::fromLatin1(url.toEncoded()).toHtmlEscaped()));
+    QVERIFY(web);
     QSignalSpy titled(web, &QWebEngineView::titleChanged);
-    web->load(url); // as a click on the link does; linkNavigates() clicks
+    QTest::mouseClick(web->focusProxy(), Qt::LeftButton, {}, linkRect().center());
     QVERIFY(waitForTitle(titled, *web, QStringLiteral("Not shown")));
     const QString text = shownText(*web);
     QVERIFY2(text.contains(shown), qPrintable(text));

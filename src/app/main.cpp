@@ -4,6 +4,7 @@
 #include "dialogs/qtmessageboxes.h"
 #include "modul1.h"
 #include "ui/form1.h"
+#include "ui/screenreaderaccess.h"
 #include "ui/sizedicon.h"
 
 #include <QApplication>
@@ -16,6 +17,7 @@ int main(int argc, char *argv[])
         return *exitCode;
     // The web view shares its OpenGL context with the windows.
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    Quenvar::ScreenReaderAccess::enable();
     QApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("Quenvar"));
     QCoreApplication::setApplicationVersion(QStringLiteral(QUENVAR_VERSION));

@@ -8,6 +8,7 @@
 #include "fixedcontrols.h"
 #include "form3.h"
 #include "menubarstyle.h"
+#include "sandboxcheck.h"
 #include "textboxtext.h"
 #include "twips.h"
 #include "windowplacement.h"
@@ -347,6 +348,11 @@ PageSettings Form1::pageSettings() const
 
 void Form1::run()
 {
+    // The web view would end the program, and the text with it.
+    if (const QString refusal = SandboxCheck::refusal(); !refusal.isEmpty()) {
+        m_messages.critical(this, QStringLiteral("Error"), refusal);
+        return;
+    }
     const QStringList words = SplitWords(textBoxText(*Text1), dividerChoice(), Text2->text());
     WriteResult result = m_page.check();
     if (result.ok())

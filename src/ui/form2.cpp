@@ -4,19 +4,29 @@
 #include "dialogs/messageboxes.h"
 #include "files/resultsaving.h"
 #include "files/temporarypage.h"
+#include "localfileguard.h"
 #include "menubarstyle.h"
 #include "sizedicon.h"
 #include "twips.h"
 #include "windowplacement.h"
 
+#include <QApplication>
+#include <QDesktopServices>
 #include <QDir>
 #include <QEvent>
+#include <QFileInfo>
+#include <QKeyEvent>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPointer>
+#include <QShortcut>
 #include <QUrl>
+#include <QWebEngineHistory>
+#include <QWebEngineLoadingInfo>
 #include <QWebEngineNavigationRequest>
 #include <QWebEngineNewWindowRequest>
 #include <QWebEnginePage>
+#include <QWebEngineScript>
 #include <QWebEngineSettings>
 #include <QWebEngineView>
 #include <QWindow>
@@ -52,24 +62,160 @@ Form2::Form2(FileChooser &fileChooser, MessageBoxes &messages, const TemporaryPa
     QWebEngineSettings *settings = Web1->settings();
     settings->setAttribute(QWebEngineSettings::JavascriptEnabled, false);
     settings->setAttribute(QWebEngineSettings::LocalContentCanAccessFileUrls, false);
-    // That also stops a link on the page from opening a local file; the user's click opens it as
-    // this window's own navigation instead.
+    // A FIFO or a device would hold the engine, and the program's end with it, for ever.
+    Web1->page()->setUrlRequestInterceptor(new LocalFileGuard(Web1->page()));
+    // Stopping local files from reading each other also stops a link on the page from opening
+    // one; the user's click opens it as this window's own navigation instead.
     connect(Web1->page(), &QWebEnginePage::navigationRequested, this,
             [this](QWebEngineNavigationRequest &request) {
+                const QUrl url = request.url();
+                if (!shownInView(url)) {
+                    // The view would hand it to the desktop, which starts a program for it.
+                    request.reject();
+                    if (request.navigationType()
+                        == QWebEngineNavigationRequest::LinkClickedNavigation)
+                        askToOpenElsewhere(url);
+                    return;
+                }
                 if (request.navigationType() != QWebEngineNavigationRequest::LinkClickedNavigation
-                    || !request.isMainFrame() || !request.url().isLocalFile()) {
+                    || !request.isMainFrame() || !url.isLocalFile()) {
                     return;
                 }
                 request.reject();
-                Web1->load(request.url());
+                // A load that fails right after the rejected one is at times reported as
+                // stopped, and would leave the view blank: what is plainly not there is told at
+                // once.
+                const QFileInfo file(url.toLocalFile());
+                if (!file.exists())
+                    showMessage(url, noSuchFile());
+                else if (!LocalFileGuard::mayRead(url))
+                    showMessage(url, notRegular());
+                else
+                    Web1->load(url);
             });
     // There is no second browser window: a link with a target opens here, where Back still works.
     connect(Web1->page(), &QWebEnginePage::newWindowRequested, this,
-            [this](QWebEngineNewWindowRequest &request) { Web1->load(request.requestedUrl()); });
+            [this](QWebEngineNewWindowRequest &request) {
+                const QUrl url = request.requestedUrl();
+                if (shownInView(url))
+                    Web1->load(url);
+                else if (request.isUserInitiated())
+                    askToOpenElsewhere(url);
+            });
+    // The engine's own error page needs scripts, which are off: it would stay blank.
+    connect(Web1->page(), &QWebEnginePage::loadingChanged, this,
+            [this](const QWebEngineLoadingInfo &info) {
+                if (info.status() == QWebEngineLoadingInfo::LoadSucceededStatus)
+                    m_shownIndex = Web1->history()->currentItemIndex();
+                else if (info.status() == QWebEngineLoadingInfo::LoadFailedStatus)
+                    showFailure(info);
+            });
     Web1->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(Web1, &QWidget::customContextMenuRequested, this, &Form2::showContextMenu);
 
+    // The browser's keys, wherever the focus is in this window; F10 as in the main window.
+    const auto addShortcut = [this](const QKeySequence &keys, auto slot) {
+        auto *shortcut = new QShortcut(keys, this);
+        connect(shortcut, &QShortcut::activated, this, slot);
+    };
+    addShortcut(QKeySequence(Qt::Key_F10), [this] { MenuBarStyle::toggleKeyboardFocus(*this); });
+    addShortcut(QKeySequence(Qt::AltModifier | Qt::Key_Left), [this] { Web1->back(); });
+    addShortcut(QKeySequence(Qt::AltModifier | Qt::Key_Right), [this] { Web1->forward(); });
+
     resize(twips(7230), twips(4455) + menuBar()->sizeHint().height());
+}
+
+bool Form2::shownInView(const QUrl &url)
+{
+    static const QStringList schemes = {QStringLiteral("file"),  QStringLiteral("http"),
+                                        QStringLiteral("https"), QStringLiteral("about"),
+                                        QStringLiteral("data"),  QStringLiteral("blob")};
+    return schemes.contains(url.scheme(), Qt::CaseInsensitive);
+}
+
+void Form2::askToOpenElsewhere(const QUrl &url)
+{
+    const QString address = url.toDisplayString();
+    if (m_messages.criticalYesNo(this, QStringLiteral("Quenvar"),
+                                 QStringLiteral("This link is not shown here but handed to "
+                                                "another program:\r\n%1\r\nOpen it?")
+                                     .arg(address))) {
+        QDesktopServices::openUrl(url);
+    }
+}
+
+void Form2::showFailure(const QWebEngineLoadingInfo &info)
+{
+    // A load the user or the window stopped, and the server's own error pages, need no word.
+    if (info.errorDomain() == QWebEngineLoadingInfo::HttpStatusCodeDomain
+        || info.url().scheme() == u"data") {
+        return;
+    }
+    QString reason;
+    switch (info.errorCode()) {
+    case -3: // aborted: replaced by another load
+        return;
+    case -6:
+        reason = noSuchFile();
+        break;
+    case -20: // stopped by LocalFileGuard
+        reason = notRegular();
+        break;
+    default:
+        reason = info.errorString();
+        break;
+    }
+    // The failed address stays in the history before its message: coming back to it from the
+    // message goes on to the page before, and coming forward to it goes on to the message.
+    QWebEngineHistory *history = Web1->history();
+    const int failed = history->currentItemIndex();
+    const int cameFrom = m_shownIndex;
+    if (cameFrom > failed && failed > 0) {
+        history->goToItem(history->itemAt(failed - 1));
+        return;
+    }
+    if (cameFrom < failed && failed + 1 < history->count()
+        && history->itemAt(failed + 1).url().scheme() == u"data") {
+        history->goToItem(history->itemAt(failed + 1));
+        return;
+    }
+    showMessage(info.url(), reason);
+}
+
+QString Form2::noSuchFile()
+{
+    return QStringLiteral("There is no such file.");
+}
+
+QString Form2::notRegular()
+{
+    return QStringLiteral("It is not a regular file, and reading it might never end.");
+}
+
+void Form2::showMessage(const QUrl &url, const QString &reason)
+{
+    const QString address = url.toDisplayString(QUrl::PreferLocalFile);
+    // Shown in place of the failed page, so that Back returns to the page before it.
+    Web1->setHtml(QStringLiteral("<!DOCTYPE html><html><head><meta charset=\"utf-8\">"
+                                 "<title>Not shown</title></head><body>"
+                                 "<h1>The link could not be shown</h1><p>%1</p><p>%2</p>"
+                                 "<p>Back (Alt+Left) returns to the page.</p></body></html>")
+                      .arg(address.toHtmlEscaped(), reason.toHtmlEscaped()),
+                  url);
+}
+
+void Form2::backUnlessEditing()
+{
+    // The page takes Backspace in a text field; the view tells no one whether it did.
+    static const QString editing = QStringLiteral(
+        "(() => { const e = document.activeElement; return !!e && (e.isContentEditable"
+        " || ['INPUT', 'TEXTAREA', 'SELECT'].includes(e.tagName)); })()");
+    QPointer<QWebEngineView> view = Web1;
+    Web1->page()->runJavaScript(editing, QWebEngineScript::ApplicationWorld,
+                                [view](const QVariant &result) {
+                                    if (view && !result.toBool())
+                                        view->back();
+                                });
 }
 
 void Form2::navigate(const QString &pagePath)
@@ -106,6 +252,16 @@ void Form2::showContextMenu(const QPoint &position)
 
 bool Form2::event(QEvent *event)
 {
+    // Every key the page gets comes here first as a shortcut check; the key still goes to it.
+    if (event->type() == QEvent::ShortcutOverride) {
+        const auto *key = static_cast<QKeyEvent *>(event);
+        QWidget *focus = QApplication::focusWidget();
+        if (key->key() == Qt::Key_Backspace && key->modifiers() == Qt::NoModifier && focus
+            && (focus == Web1 || Web1->isAncestorOf(focus) || focus == Web1->focusProxy())) {
+            backUnlessEditing();
+        }
+    }
+
     const bool handled = QMainWindow::event(event);
     // The frame's size comes with a resize, but on some window systems only later, when the
     // window is shown or moved into its frame.
@@ -130,6 +286,7 @@ bool Form2::event(QEvent *event)
 
 bool Form2::eventFilter(QObject *watched, QEvent *event)
 {
+
     if (event->type() == QEvent::Expose && watched == windowHandle())
         applySizingRule();
     return QMainWindow::eventFilter(watched, event);

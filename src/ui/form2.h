@@ -4,6 +4,7 @@
 
 QT_BEGIN_NAMESPACE
 class QAction;
+class QWebEngineLoadingInfo;
 class QWebEngineView;
 QT_END_NAMESPACE
 
@@ -33,12 +34,25 @@ private:
     void applySizingRule();
     void showContextMenu(const QPoint &position);
     void save();
+    // Whether the view shows what is at url, rather than the desktop's handler for its scheme.
+    static bool shownInView(const QUrl &url);
+    // Hands url to the desktop's handler for its scheme once the user agrees.
+    void askToOpenElsewhere(const QUrl &url);
+    // Shows in the view what failed to load and why.
+    void showFailure(const QWebEngineLoadingInfo &info);
+    // Shows in the view, as the page at url, that it could not be shown and why.
+    void showMessage(const QUrl &url, const QString &reason);
+    static QString noSuchFile();
+    static QString notRegular();
+    // Goes back unless the page has a text field in focus, which takes Backspace.
+    void backUnlessEditing();
 
     FileChooser &m_fileChooser;
     MessageBoxes &m_messages;
     const TemporaryPage &m_page;
     QAction *mnuSave = nullptr;
     QWebEngineView *Web1 = nullptr;
+    int m_shownIndex = -1; // the history entry last shown
 };
 
 } // namespace Quenvar

@@ -1,17 +1,23 @@
 // One instance of the program driven through standard input, so that a test can run several at
 // once: "run TEXT" types TEXT and clicks "Run" (answers "page PATH"), "exit" chooses "Exit",
 // "close" closes the main window, "about" opens the About window, "end" ends the event loop
-// without closing any window, as the end of the desktop session does.
+// without closing any window, as the end of the desktop session does. "load URL" loads URL in the
+// result window's view (answers "loaded" or "failed" when the load ends), "messages" answers the
+// number of message boxes shown and the last one's text, "text" answers Text1's text.
+// "--keep-sandbox" leaves the web view's sandbox as the environment says.
 #include "app/modul1.h"
 #include "dialogs/filechooser.h"
 #include "guitestmain.h"
 #include "scripteddialogs.h"
 #include "ui/form1.h"
+#include "ui/form2.h"
+#include "ui/screenreaderaccess.h"
 
 #include <QAction>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSocketNotifier>
+#include <QWebEngineView>
 
 #include <cstdio>
 #include <unistd.h>
@@ -19,6 +25,11 @@
 int main(int argc, char *argv[])
 {
     prepareGuiTest();
+    Quenvar::ScreenReaderAccess::enable(); // as the program does
+    for (int i = 1; i < argc; ++i) {
+        if (qstrcmp(argv[i], "--keep-sandbox") == 0)
+            qunsetenv("QTWEBENGINE_DISABLE_SANDBOX");
+    }
     QApplication app(argc, argv);
     activateShownWindowsOnWayland(app);
     Quenvar::Modul1 modul1;
@@ -54,6 +65,31 @@ int main(int argc, char *argv[])
             } else if (line == "about") {
                 form.findChild<QAction *>(QStringLiteral("mnuAbout"))->trigger();
                 answer("about");
+            } else if (line.startsWith("load ")) {
+                Quenvar::Form2 *result = form.resultWindow().window();
+                if (!result) {
+                    answer("no window");
+                    continue;
+                }
+                QWebEngineView *view = result->webView();
+                auto *connection = new QMetaObject::Connection;
+                *connection =
+                    QObject::connect(view, &QWebEngineView::loadFinished, view, [=](bool ok) {
+                        QObject::disconnect(*connection);
+                        delete connection;
+                        answer(ok ? "loaded" : "failed");
+                    });
+                view->load(QUrl(QString::fromUtf8(line.mid(5))));
+            } else if (line == "messages") {
+                answer(QByteArray::number(messages.shown.size()) + ' '
+                       + (messages.shown.isEmpty() ? QByteArray()
+                                                   : messages.shown.last().text.toUtf8())
+                             .replace('\r', ' ')
+                             .replace('\n', ' '));
+            } else if (line == "text") {
+                answer(form.findChild<QPlainTextEdit *>(QStringLiteral("Text1"))
+                           ->toPlainText()
+                           .toUtf8());
             } else if (line == "end") {
                 QCoreApplication::exit(0);
             }

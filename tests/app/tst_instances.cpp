@@ -7,12 +7,14 @@
 #include <QSet>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QUrl>
 
 #include <csignal>
 #include <list>
 #include <optional>
 #include <sys/stat.h>
 #include <sys/time.h>
+#include <unistd.h>
 
 namespace {
 
@@ -22,11 +24,10 @@ class Instance
 public:
     // Unless told not to wait, waits until the instance is ready, so that instances started one
     // after the other start in that order.
-    explicit Instance(const QString &program, bool wait = true)
-        : Instance(Quenvar::UnprivilegedUser::Command{program,
-                                                      {},
-                                                      QProcessEnvironment::systemEnvironment()},
-                   wait)
+    explicit Instance(
+        const QString &program, bool wait = true, const QStringList &arguments = {},
+        const QProcessEnvironment &environment = QProcessEnvironment::systemEnvironment())
+        : Instance(Quenvar::UnprivilegedUser::Command{program, arguments, environment}, wait)
     {}
     explicit Instance(const Quenvar::UnprivilegedUser::Command &command, bool wait = true)
     {
@@ -137,6 +138,10 @@ private Q_SLOTS:
     void runningInstancesPagesSurviveStart();
     void simultaneousStartsKeepEachOthersPages();
     void folderOthersWriteKeepsPageInCache();
+    void endsWhileViewWaitsForFifo_data();
+    void endsWhileViewWaitsForFifo();
+    void rootWithSandboxKeepsText_data();
+    void rootWithSandboxKeepsText();
 
 private:
     QString firstPage() const { return m_dir->filePath(QStringLiteral("temp.html")); }
@@ -380,6 +385,83 @@ void TestInstances::folderOthersWriteKeepsPageInCache()
     QVERIFY(instance.exit());
     QVERIFY(!QFileInfo::exists(page));
     QCOMPARE(readBytes(victim), QByteArray("precious"));
+}
+
+void TestInstances::endsWhileViewWaitsForFifo_data()
+{
+    QTest::addColumn<bool>("image"); // the FIFO is an image on a page, not the page
+    QTest::addColumn<int>("signal"); // 0: Exit
+
+    QTest::newRow("link to a FIFO, Exit") << false << 0;
+    QTest::newRow("link to a FIFO, SIGTERM") << false << int(SIGTERM);
+    QTest::newRow("image from a FIFO, Exit") << true << 0;
+}
+
+void TestInstances::endsWhileViewWaitsForFifo()
+{
+    QFETCH(bool, image);
+    QFETCH(int, signal);
+
+    // Nobody ever writes to it: whoever opens it to read waits for good.
+    const QString fifo = m_dir->filePath(QStringLiteral("fifolink.html"));
+    QCOMPARE(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    QUrl url = QUrl::fromLocalFile(fifo);
+    if (image) {
+        url = QUrl::fromLocalFile(writeFile(*m_dir, QStringLiteral("picture.html"),
+                                            "<p>picture</p><img src=\"fifolink.html\">"));
+    }
+
+    Instance first(m_program);
+    QVERIFY(first.started());
+    QCOMPARE(first.run("fifolink"), firstPage());
+    const QByteArray loaded = first.ask("load " + url.toEncoded());
+    QVERIFY2(loaded == "loaded" || loaded == "failed", loaded.constData());
+    if (signal)
+        QVERIFY(first.signal(signal));
+    else
+        QVERIFY(first.exit());
+    QVERIFY(!QFile::exists(firstPage()));
+    QVERIFY(QFileInfo(fifo).isFile() == false && QFileInfo::exists(fifo));
+}
+
+void TestInstances::rootWithSandboxKeepsText_data()
+{
+    QTest::addColumn<QByteArray>("engineFlags");
+    QTest::addColumn<bool>("shown"); // the page is shown, no message
+
+    QTest::newRow("sandbox on") << QByteArray("--disable-gpu") << false;
+    QTest::newRow("--no-sandbox among the engine's flags")
+        << QByteArray("--disable-gpu --no-sandbox") << true;
+}
+
+// As root the web view refuses to start with its sandbox on, and takes the program with it.
+void TestInstances::rootWithSandboxKeepsText()
+{
+    QFETCH(QByteArray, engineFlags);
+    QFETCH(bool, shown);
+    if (::geteuid() != 0)
+        QSKIP("only root is refused the sandbox");
+
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.remove(QStringLiteral("QTWEBENGINE_DISABLE_SANDBOX"));
+    environment.insert(QStringLiteral("QTWEBENGINE_CHROMIUM_FLAGS"),
+                       QString::fromLatin1(engineFlags));
+    Instance first(m_program, true, {QStringLiteral("--keep-sandbox")}, environment);
+    QVERIFY(first.started());
+    QCOMPARE(first.run("alpha"), firstPage());
+    const QByteArray messages = first.ask("messages");
+    if (shown) {
+        QCOMPARE(messages, QByteArray("0"));
+        QCOMPARE(first.ask("load " + QUrl::fromLocalFile(firstPage()).toEncoded()),
+                 QByteArray("loaded"));
+    } else {
+        QVERIFY2(messages.startsWith("1 ") && messages.contains("QTWEBENGINE_DISABLE_SANDBOX"),
+                 messages.constData());
+        QCOMPARE(first.ask("load x"), QByteArray("no window"));
+    }
+    QCOMPARE(first.ask("text"), QByteArray("alpha"));
+    QVERIFY(first.exit());
+    QVERIFY(!QFile::exists(firstPage()));
 }
 
 QTEST_GUILESS_MAIN(TestInstances)

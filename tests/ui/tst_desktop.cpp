@@ -14,6 +14,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QUrl>
+#include <QWebEngineView>
 
 #include <memory>
 
@@ -99,6 +100,7 @@ private Q_SLOTS:
     void menuBarShowsHover();
     void menuBarKeyboard_data();
     void menuBarKeyboard();
+    void resultMenuBarKeyboard_data();
     void resultMenuBarKeyboard();
     void centresFrames_data();
     void centresFrames();
@@ -367,30 +369,40 @@ void TestDesktop::menuBarKeyboard()
     QCOMPARE(QApplication::focusWidget(), text1);
 }
 
-// The result window's one entry is reached with Alt, as the main window's are.
+void TestDesktop::resultMenuBarKeyboard_data()
+{
+    menuBarKeyboard_data();
+}
+
+// The result window's one entry is reached with Alt or F10 from the page, as the main window's
+// are.
 void TestDesktop::resultMenuBarKeyboard()
 {
+    QFETCH(int, key);
+
     MainWindowFixture app;
     QVERIFY(app.run({QStringLiteral("word")}));
-    QMainWindow *result = app.form->resultWindow().window();
+    Form2 *result = app.form->resultWindow().window();
     result->activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(result));
     QMenuBar *bar = result->menuBar();
     QAction *save = result->findChild<QAction *>(QStringLiteral("mnuSave"));
+    result->webView()->setFocus();
+    QWidget *page = QApplication::focusWidget();
+    QVERIFY(page);
+    QCOMPARE(page, result->webView()->focusProxy());
     const QImage untouched = bar->grab().toImage();
-    const auto focused = [result] {
-        return QApplication::focusWidget() ? QApplication::focusWidget() : result;
-    };
 
-    QTest::keyClick(focused(), Qt::Key_Alt);
+    QTest::keyClick(page, Qt::Key(key));
     QCOMPARE(bar->activeAction(), save);
     QVERIFY(drawnMarked(*bar, save, untouched));
-    QTest::keyClick(focused(), Qt::Key_Escape);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
     QCOMPARE(bar->activeAction(), nullptr);
+    QCOMPARE(QApplication::focusWidget(), page);
 
-    QTest::keyClick(focused(), Qt::Key_Alt);
+    QTest::keyClick(page, Qt::Key(key));
     app.fileDialog.answers = {{std::nullopt, -1}};
-    QTest::keyClick(focused(), Qt::Key_Return);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
     QCOMPARE(app.fileDialog.requests.size(), 1);
     QCOMPARE(app.fileDialog.requests.front().title, QStringLiteral("Save"));
 }

@@ -5,15 +5,20 @@
 #include "ui/form2.h"
 
 #include <QComboBox>
+#include <QDesktopServices>
 #include <QEventLoop>
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSignalSpy>
+#include <QTimer>
+#include <QWebEngineNavigationRequest>
 #include <QWebEnginePage>
 #include <QWebEngineScript>
 #include <QWebEngineView>
+
+#include <sys/stat.h>
 
 using namespace Quenvar;
 
@@ -70,6 +75,29 @@ bool waitForTitle(QSignalSpy &titled, QWebEngineView &view, const QString &title
     return true;
 }
 
+// Stands for the desktop's handler of a scheme: records what the program handed to it.
+class DesktopHandler : public QObject
+{
+    Q_OBJECT
+
+public:
+    explicit DesktopHandler(const QString &scheme)
+        : m_scheme(scheme)
+    {
+        QDesktopServices::setUrlHandler(scheme, this, "open");
+    }
+    ~DesktopHandler() override { QDesktopServices::unsetUrlHandler(m_scheme); }
+
+public Q_SLOTS:
+    void open(const QUrl &url) { Q_EMIT opened(url); }
+
+Q_SIGNALS:
+    void opened(const QUrl &url);
+
+private:
+    QString m_scheme;
+};
+
 } // namespace
 
 class TestForm2 : public QObject
@@ -86,6 +114,12 @@ private Q_SLOTS:
     void linkNavigates_data();
     void linkNavigates();
     void contextMenuActions();
+    void failedLinkShowsMessage_data();
+    void failedLinkShowsMessage();
+    void otherSchemesAsk_data();
+    void otherSchemesAsk();
+    void keysGoBackAndForward_data();
+    void keysGoBackAndForward();
 
 private:
     // Runs with the given words and settings and waits until the result window shows the page.
@@ -287,6 +321,149 @@ void TestForm2::contextMenuActions()
     QVERIFY(menu->actions().contains(web->page()->action(QWebEnginePage::Back)));
     QVERIFY(web->page()->action(QWebEnginePage::Back)->isEnabled());
     menu->close();
+}
+
+void TestForm2::failedLinkShowsMessage_data()
+{
+    QTest::addColumn<QString>("address"); // without a scheme: a file beside the page
+    QTest::addColumn<bool>("fifo");       // the file is made a FIFO nobody writes to
+    QTest::addColumn<QString>("shown");   // as the message shows the address
+
+    QTest::newRow("missing file") << QStringLiteral("missing.html") << false
+                                  << QStringLiteral("missing.html");
+    QTest::newRow("missing file with markup in its name")
+        << QStringLiteral("<b>bold</b> & more.html") << false
+        << QStringLiteral("<b>bold</b> & more.html");
+    QTest::newRow("unreachable address")
+        << QStringLiteral("http://127.0.0.1:9/nothing.html") << false
+        << QStringLiteral("http://127.0.0.1:9/nothing.html");
+    QTest::newRow("FIFO") << QStringLiteral("fifolink.html") << true
+                          << QStringLiteral("fifolink.html");
+    QTest::newRow("device") << QStringLiteral("/dev/null") << false << QStringLiteral("/dev/null");
+}
+
+void TestForm2::failedLinkShowsMessage()
+{
+    QFETCH(QString, address);
+    QFETCH(bool, fifo);
+    QFETCH(QString, shown);
+
+    QUrl url(address);
+    if (url.scheme().isEmpty()) {
+        const QString path = address.startsWith(u'/') ? address : m_->dir.filePath(address);
+        if (fifo)
+            QCOMPARE(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+        url = QUrl::fromLocalFile(path);
+    }
+
+    // The page links the address, as a path or a pattern can.
+    QWebEngineView *web =
+        runAndWait(QStringLiteral("word"), QString(),
+                   QStringLiteral("<a href=\"%1\">go</a> *href*")
+                       .arg(QString::fromLatin1(url.toEncoded()).toHtmlEscaped()));
+    QVERIFY(web);
+    QSignalSpy titled(web, &QWebEngineView::titleChanged);
+    QTest::mouseClick(web->focusProxy(), Qt::LeftButton, {}, linkRect().center());
+    QVERIFY(waitForTitle(titled, *web, QStringLiteral("Not shown")));
+    const QString text = shownText(*web);
+    QVERIFY2(text.contains(shown), qPrintable(text));
+    QVERIFY2(text.contains(QStringLiteral("could not be shown")), qPrintable(text));
+
+    QAction *back = web->page()->action(QWebEnginePage::Back);
+    QVERIFY(back->isEnabled());
+    QSignalSpy loaded(web, &QWebEngineView::loadFinished);
+    back->trigger();
+    QVERIFY(waitForPage(loaded, *web, QUrl::fromLocalFile(m_->pagePath())));
+    const QString again = shownText(*web);
+    QVERIFY2(again.contains(u"word"), qPrintable(again));
+    // Forward comes to the message again.
+    web->page()->action(QWebEnginePage::Forward)->trigger();
+    QVERIFY(waitForTitle(titled, *web, QStringLiteral("Not shown")));
+    QVERIFY(QFileInfo(QStringLiteral("/dev/null")).exists());
+}
+
+void TestForm2::otherSchemesAsk_data()
+{
+    QTest::addColumn<QString>("address");
+    QTest::addColumn<bool>("answer"); // the user's answer to the question
+
+    QTest::newRow("mailto, Yes") << QStringLiteral("mailto:someone@example.org") << true;
+    QTest::newRow("mailto, No") << QStringLiteral("mailto:someone@example.org") << false;
+    QTest::newRow("smb, No") << QStringLiteral("smb://server/share/word.html") << false;
+    QTest::newRow("made-up scheme, Yes") << QStringLiteral("quenvar-made-up:word") << true;
+}
+
+void TestForm2::otherSchemesAsk()
+{
+    QFETCH(QString, address);
+    QFETCH(bool, answer);
+    const QUrl url(address);
+    DesktopHandler desktop(url.scheme());
+    QSignalSpy opened(&desktop, &DesktopHandler::opened);
+
+    QWebEngineView *web = runAndWait(QStringLiteral("word"), QString(),
+                                     QStringLiteral("<a href=\"%1\">other</a>").arg(address));
+    QVERIFY(web);
+    const QRect link = linkRect();
+    QVERIFY(!link.isEmpty());
+    m_->messages.answers = {answer};
+    // The click ends in the view's request for the address, or with the desktop handler.
+    QEventLoop clicked;
+    connect(web->page(), &QWebEnginePage::navigationRequested, &clicked,
+            [&clicked](QWebEngineNavigationRequest &) {
+                QMetaObject::invokeMethod(&clicked, &QEventLoop::quit, Qt::QueuedConnection);
+            });
+    connect(&desktop, &DesktopHandler::opened, &clicked, &QEventLoop::quit, Qt::QueuedConnection);
+    QTimer::singleShot(10000, &clicked, &QEventLoop::quit); // a guard against a hang
+    QTest::mouseClick(web->focusProxy(), Qt::LeftButton, {}, link.center());
+    clicked.exec();
+
+    QCOMPARE(m_->messages.shown.size(), 1);
+    QVERIFY(m_->messages.shown.front().question);
+    QVERIFY2(m_->messages.shown.front().text.contains(address),
+             qPrintable(m_->messages.shown.front().text));
+    if (answer) {
+        QVERIFY(!opened.isEmpty() || opened.wait(10000));
+        QCOMPARE(opened.size(), 1);
+        QCOMPARE(opened.front().front().toUrl(), url);
+    } else {
+        QVERIFY(opened.isEmpty());
+    }
+    // The page stays.
+    QCOMPARE(web->url(), QUrl::fromLocalFile(m_->pagePath()));
+}
+
+void TestForm2::keysGoBackAndForward_data()
+{
+    QTest::addColumn<int>("backKey");
+    QTest::addColumn<int>("backModifiers");
+    QTest::newRow("Alt+Left") << int(Qt::Key_Left) << int(Qt::AltModifier);
+    QTest::newRow("Backspace") << int(Qt::Key_Backspace) << int(Qt::NoModifier);
+}
+
+void TestForm2::keysGoBackAndForward()
+{
+    QFETCH(int, backKey);
+    QFETCH(int, backModifiers);
+    const QString next =
+        m_->writeFile(QStringLiteral("next.html"), "<title>next</title><p>arrived</p>");
+    QWebEngineView *web = runAndWait(QStringLiteral("next"));
+    QVERIFY(web);
+    Form2 *form2 = m_->form->resultWindow().window();
+    form2->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(form2));
+    QSignalSpy titled(web, &QWebEngineView::titleChanged);
+    QTest::mouseClick(web->focusProxy(), Qt::LeftButton, {}, linkRect().center());
+    QVERIFY(waitForTitle(titled, *web, QStringLiteral("next")));
+    QCOMPARE(QApplication::focusWidget(), web->focusProxy());
+
+    QTest::keyClick(web->focusProxy(), Qt::Key(backKey), Qt::KeyboardModifiers(backModifiers));
+    QVERIFY(waitForTitle(titled, *web, QStringLiteral("Quenvar")));
+    QCOMPARE(web->url(), QUrl::fromLocalFile(m_->pagePath()));
+
+    QTest::keyClick(web->focusProxy(), Qt::Key_Right, Qt::AltModifier);
+    QVERIFY(waitForTitle(titled, *web, QStringLiteral("next")));
+    QCOMPARE(web->url(), QUrl::fromLocalFile(next));
 }
 
 QUENVAR_GUI_TEST_MAIN(TestForm2)

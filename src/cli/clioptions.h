@@ -26,8 +26,7 @@ struct CliOptions
     QString inputPath;   // empty or "-": standard input
     QString outputPath;  // empty: standard output
     QString patternPath; // with --pattern-file
-    DividerChoice dividerChoice = DividerChoice::Enter;
-    QString customDivider; // with DividerChoice::Another
+    QString divider = dividerFor(DividerChoice::Enter, {});
     PageSettings settings;
 };
 

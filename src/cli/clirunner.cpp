@@ -80,7 +80,7 @@ int runCli(const CliOptions &options)
     InputFile input;
     if (!readInput(options.inputPath, input))
         return ExitFailure;
-    const EncodedTextWordSource words(input.bytes(), options.dividerChoice, options.customDivider);
+    const EncodedTextWordSource words(input.bytes(), options.divider);
     if (!words.isValid()) {
         printNotText(options.inputPath);
         return ExitFailure;

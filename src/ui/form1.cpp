@@ -325,9 +325,9 @@ void Form1::nameForAccessibility()
     menuBar()->setAccessibleName(QStringLiteral("Menu"));
 }
 
-DividerChoice Form1::dividerChoice() const
+QString Form1::divider() const
 {
-    return static_cast<DividerChoice>(checkedIndex(opDivider, 3));
+    return dividerFor(static_cast<DividerChoice>(checkedIndex(opDivider, 3)), Text2->text());
 }
 
 PageSettings Form1::pageSettings() const
@@ -347,7 +347,7 @@ PageSettings Form1::pageSettings() const
 
 void Form1::run()
 {
-    const QStringList words = SplitWords(textBoxText(*Text1), dividerChoice(), Text2->text());
+    const QStringList words = SplitWords(textBoxText(*Text1), divider());
     const WriteResult result = MakePage(words, pageSettings(), m_pagePath, m_resultWindow);
     if (!result.ok()) {
         m_messages.critical(this, QStringLiteral("Error"),

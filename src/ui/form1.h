@@ -37,7 +37,8 @@ public:
 
     // The settings of a run as the controls hold them now.
     PageSettings pageSettings() const;
-    DividerChoice dividerChoice() const;
+    // The divider of a run as the controls hold it now.
+    QString divider() const;
     ResultWindowHost &resultWindow() { return m_resultWindow; }
 
     // Loads a text file into the text box as "Load" does with the file chosen.

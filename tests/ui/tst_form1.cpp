@@ -103,6 +103,8 @@ private:
     }
     QAction *action(const char *name) { return child<QAction>(name); }
     void typeText(const QString &text);
+    // Pastes text into widget with Ctrl+V; false where the platform has no clipboard.
+    bool paste(QWidget *widget, const QString &text);
     void clickRun();
     // Clicks "Run" and waits until the result window has loaded the page.
     bool clickRunAndWait();
@@ -136,6 +138,17 @@ void TestForm1::typeText(const QString &text)
         else // as a keyboard layout with the letter would send it
             QTest::sendKeyEvent(QTest::Click, text1, Qt::Key_A, QString(c), Qt::NoModifier);
     }
+}
+
+bool TestForm1::paste(QWidget *widget, const QString &text)
+{
+    QApplication::clipboard()->setText(text);
+    // Wayland keeps the clipboard per seat, and the headless compositor of the test run has none.
+    if (QApplication::clipboard()->text() != text)
+        return false;
+    widget->setFocus();
+    QTest::keyClick(widget, Qt::Key_V, Qt::ControlModifier);
+    return true;
 }
 
 void TestForm1::clickRun()
@@ -336,44 +349,68 @@ void TestForm1::enterStartsNothing()
 
 void TestForm1::runWritesCliPage_data()
 {
-    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("road");         // how the text reaches Text1: "typed" or "loaded"
     QTest::addColumn<QStringList>("clicks");   // option buttons and check boxes to click
     QTest::addColumn<QStringList>("settings"); // control name, text: pairs
+    QTest::addColumn<QStringList>("pasted");   // control name, text: pairs, pasted with Ctrl+V
     QTest::addColumn<QStringList>("cliArguments");
     QTest::addColumn<QStringList>("linked"); // the visible text of each link on the page
 
+    const QString typed = QStringLiteral("typed");
+    const QString loaded = QStringLiteral("loaded");
     QTest::newRow("lines with path")
-        << "Apple\nplum\n\npe?ar" << QStringList{} << QStringList{"Text3", "fruit/"}
-        << QStringList{"--path", "fruit/"} << QStringList{"Apple", "plum", "pear"};
+        << "Apple\nplum\n\npe?ar" << typed << QStringList{} << QStringList{"Text3", "fruit/"}
+        << QStringList{} << QStringList{"--path", "fruit/"} << QStringList{"Apple", "plum", "pear"};
     QTest::newRow("space divider, cases, target")
-        << QStringLiteral("Äpfel  groß")
+        << QStringLiteral("Äpfel  groß") << typed
         << QStringList{"opDivider(1)", "opLinkReg(1)", "opWordReg(2)"}
-        << QStringList{"Combo2", "_blank", "Combo1", "htm"}
+        << QStringList{"Combo2", "_blank", "Combo1", "htm"} << QStringList{}
         << QStringList{"--divider", "space",    "--link-case", "upper",  "--word-case",
                        "lower",     "--target", "_blank",      "--type", "htm"}
         << QStringList{QStringLiteral("äpfel"), QStringLiteral("groß")};
     QTest::newRow("custom divider, filters off")
-        << "a;;b/c;;" << QStringList{"opDivider(2)", "chFilter(0)", "chFilter(1)"}
-        << QStringList{"Text2", ";;"}
+        << "a;;b/c;;" << typed << QStringList{"opDivider(2)", "chFilter(0)", "chFilter(1)"}
+        << QStringList{"Text2", ";;"} << QStringList{}
         << QStringList{"--divider", "other", "--divider-text", ";;", "--keep-chars", "--keep-empty"}
         << QStringList{"a", "b/c", ""};
     QTest::newRow("pattern with a line break")
-        << "x\ny" << QStringList{"Option2(1)"} << QStringList{"Text4", "<li>\n*href*</li>"}
-        << QStringList{"--pattern", "<li>\r\n*href*</li>"} << QStringList{"x", "y"};
+        << "x\ny" << typed << QStringList{"Option2(1)"} << QStringList{"Text4", "<li>\n*href*</li>"}
+        << QStringList{} << QStringList{"--pattern", "<li>\r\n*href*</li>"}
+        << QStringList{"x", "y"};
     QTest::newRow("no-break space stays inside a word")
-        << QStringLiteral("a\u00a0b c") << QStringList{"opDivider(1)"} << QStringList{}
-        << QStringList{"--divider", "space"} << QStringList{QStringLiteral("a\u00a0b"), "c"};
+        << QStringLiteral("a\u00a0b c") << typed << QStringList{"opDivider(1)"} << QStringList{}
+        << QStringList{} << QStringList{"--divider", "space"}
+        << QStringList{QStringLiteral("a\u00a0b"), "c"};
+
+    QTest::newRow("pasted blank line as the divider")
+        << "one\ntwo\n\nthree" << typed << QStringList{"opDivider(2)"} << QStringList{}
+        << QStringList{"Text2", "\n\n"}
+        << QStringList{"--divider", "other", "--divider-text", "\n\n"}
+        << QStringList{"one\r\ntwo", "three"};
+    QTest::newRow("pasted CR as the divider")
+        << "one\r\ntwo\rthree" << loaded << QStringList{"opDivider(2)"} << QStringList{}
+        << QStringList{"Text2", "\r"} << QStringList{"--divider", "other", "--divider-text", "\r"}
+        << QStringList{"one", "two", "three"};
 }
 
 void TestForm1::runWritesCliPage()
 {
-    QFETCH(QString, typed);
+    QFETCH(QString, text);
+    QFETCH(QString, road);
     QFETCH(QStringList, clicks);
     QFETCH(QStringList, settings);
+    QFETCH(QStringList, pasted);
     QFETCH(QStringList, cliArguments);
     QFETCH(QStringList, linked);
 
-    typeText(typed);
+    if (road == u"loaded") {
+        m_->fileDialog.answers = {{m_->writeFile(QStringLiteral("words.txt"), text.toUtf8())}};
+        action("mnuLoad")->trigger();
+        QCOMPARE(m_->messages.shown.size(), 0);
+    } else {
+        typeText(text);
+    }
     for (const QString &name : clicks)
         QTest::mouseClick(m_->form->findChild<QAbstractButton *>(name), Qt::LeftButton);
     for (qsizetype i = 0; i + 1 < settings.size(); i += 2) {
@@ -391,6 +428,10 @@ void TestForm1::runWritesCliPage()
             QTest::keyClicks(QApplication::focusWidget(), settings[i + 1]);
         }
     }
+    for (qsizetype i = 0; i + 1 < pasted.size(); i += 2) {
+        if (!paste(m_->form->findChild<QWidget *>(pasted[i]), pasted[i + 1]))
+            QSKIP("no clipboard without a seat");
+    }
     clickRun();
     const QByteArray page = readBytes(pagePath());
     QCOMPARE(linkedWords(page), linked);
@@ -399,7 +440,7 @@ void TestForm1::runWritesCliPage()
     QProcess cli;
     cli.start(qEnvironmentVariable("QUENVAR_CLI"), cliArguments);
     QVERIFY(cli.waitForStarted());
-    cli.write(typed.toUtf8());
+    cli.write(text.toUtf8());
     cli.closeWriteChannel();
     QVERIFY(cli.waitForFinished());
     QCOMPARE(cli.exitCode(), 0);

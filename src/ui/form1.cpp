@@ -8,6 +8,7 @@
 #include "fixedcontrols.h"
 #include "form3.h"
 #include "menubarstyle.h"
+#include "textbox.h"
 #include "textboxtext.h"
 #include "twips.h"
 #include "windowplacement.h"
@@ -47,10 +48,10 @@ QPushButton *makeButton(QWidget *parent, const QString &name, const QString &cap
 }
 
 // A text box of several lines whose lines wrap; Tab moves on instead of inserting a tab.
-QPlainTextEdit *makeTextBox(QWidget *parent, const QString &name, QRect geometry,
-                            Qt::ScrollBarPolicy verticalScrollBar)
+TextBox *makeTextBox(QWidget *parent, const QString &name, QRect geometry,
+                     Qt::ScrollBarPolicy verticalScrollBar)
 {
-    auto *box = makeControl<QPlainTextEdit>(parent, name, geometry);
+    auto *box = makeControl<TextBox>(parent, name, geometry);
     box->setVerticalScrollBarPolicy(verticalScrollBar);
     box->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     box->setTabChangesFocus(true);
@@ -409,7 +410,7 @@ void Form1::loadPattern()
     chooseAndLoad(*Text4, QStringLiteral("Load pattern"), loadPatternFilters());
 }
 
-bool Form1::chooseAndLoad(QPlainTextEdit &box, const QString &title, const FileFilterList &filters)
+bool Form1::chooseAndLoad(TextBox &box, const QString &title, const FileFilterList &filters)
 {
     const std::optional<QString> path =
         m_fileChooser.ChooseFile(FileDialogRequest::Kind::Open, this, title, filters);
@@ -421,14 +422,14 @@ void Form1::openText(const QString &path)
     loadInto(*Text1, path);
 }
 
-bool Form1::loadInto(QPlainTextEdit &box, const QString &path)
+bool Form1::loadInto(TextBox &box, const QString &path)
 {
     const LoadedText loaded = loadTextFile(path);
     switch (loaded.status) {
     case LoadedText::Status::Loaded:
         box.setWordWrapMode(loaded.wrapAnywhere ? QTextOption::WrapAnywhere
                                                 : QTextOption::WrapAtWordBoundaryOrAnywhere);
-        box.setPlainText(loaded.text);
+        setTextBoxText(box, loaded.text);
         return true;
     case LoadedText::Status::CannotOpen:
         return false;
@@ -454,7 +455,7 @@ bool Form1::eventFilter(QObject *watched, QEvent *event)
     return QMainWindow::eventFilter(watched, event);
 }
 
-bool Form1::takeDrop(QPlainTextEdit &box, QEvent *event)
+bool Form1::takeDrop(TextBox &box, QEvent *event)
 {
     if (event->type() != QEvent::DragEnter && event->type() != QEvent::DragMove
         && event->type() != QEvent::Drop) {

@@ -24,6 +24,7 @@ namespace Quenvar {
 
 class FileChooser;
 class MessageBoxes;
+class TextBox;
 
 // The main window: the text, every setting of a run, and the commands.
 class Form1 : public QMainWindow
@@ -62,10 +63,10 @@ private:
     void loadText();
     void loadPattern();
     // Asks for a file and loads it into box.
-    bool chooseAndLoad(QPlainTextEdit &box, const QString &title, const FileFilterList &filters);
+    bool chooseAndLoad(TextBox &box, const QString &title, const FileFilterList &filters);
     // Loads the file at path into box, or tells the user why not; false when not loaded.
-    bool loadInto(QPlainTextEdit &box, const QString &path);
-    bool takeDrop(QPlainTextEdit &box, QEvent *event);
+    bool loadInto(TextBox &box, const QString &path);
+    bool takeDrop(TextBox &box, QEvent *event);
     void deletePage();
 
     FileChooser &m_fileChooser;
@@ -82,10 +83,10 @@ private:
 
     QLabel *Label1[4] = {};
     QGroupBox *Frame1[4] = {};
-    QPlainTextEdit *Text1 = nullptr;
+    TextBox *Text1 = nullptr;
     QLineEdit *Text2 = nullptr;
     QLineEdit *Text3 = nullptr;
-    QPlainTextEdit *Text4 = nullptr;
+    TextBox *Text4 = nullptr;
     QComboBox *Combo1 = nullptr;
     QComboBox *Combo2 = nullptr;
     QRadioButton *opDivider[3] = {};

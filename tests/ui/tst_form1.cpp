@@ -16,6 +16,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenuBar>
+#include <QMimeData>
 #include <QPlainTextEdit>
 #include <QProcess>
 #include <QPushButton>
@@ -74,6 +75,8 @@ private Q_SLOTS:
     void enterStartsNothing();
     void runWritesCliPage_data();
     void runWritesCliPage();
+    void boxTakesTextAsGiven_data();
+    void boxTakesTextAsGiven();
     void runShowsPage();
     void twoRunsOneWindow();
     void closedResultWindowComesBack();
@@ -383,6 +386,25 @@ void TestForm1::runWritesCliPage_data()
         << QStringList{} << QStringList{"--divider", "space"}
         << QStringList{QStringLiteral("a\u00a0b"), "c"};
 
+    // Only CR LF divides lines: the characters a text box uses for its own line breaks are
+    // characters of the words.
+    QTest::newRow("line and paragraph separators, loaded")
+        << QStringLiteral("a\u2028b\r\nc\u2029d") << loaded << QStringList{} << QStringList{}
+        << QStringList{} << QStringList{}
+        << QStringList{QStringLiteral("a\u2028b"), QStringLiteral("c\u2029d")};
+    QTest::newRow("frame markers, loaded")
+        << QStringLiteral("a\ufdd0b\nc\ufdd1d\ufdd0") << loaded << QStringList{} << QStringList{}
+        << QStringList{} << QStringList{}
+        << QStringList{QStringLiteral("a\ufdd0b"), QStringLiteral("c\ufdd1d\ufdd0")};
+    QTest::newRow("separators, typed")
+        << QStringLiteral("a\u2029b\nc\u2028d") << typed << QStringList{} << QStringList{}
+        << QStringList{} << QStringList{}
+        << QStringList{QStringLiteral("a\u2029b"), QStringLiteral("c\u2028d")};
+    QTest::newRow("line separator as the divider")
+        << QStringLiteral("a\u2028b\u2028c\nd") << loaded << QStringList{"opDivider(2)"}
+        << QStringList{} << QStringList{"Text2", QStringLiteral("\u2028")}
+        << QStringList{"--divider", "other", "--divider-text", QStringLiteral("\u2028")}
+        << QStringList{"a", "b", "c\r\nd"};
     QTest::newRow("pasted blank line as the divider")
         << "one\ntwo\n\nthree" << typed << QStringList{"opDivider(2)"} << QStringList{}
         << QStringList{"Text2", "\n\n"}
@@ -445,6 +467,77 @@ void TestForm1::runWritesCliPage()
     QVERIFY(cli.waitForFinished());
     QCOMPARE(cli.exitCode(), 0);
     QCOMPARE(page, cli.readAllStandardOutput());
+}
+
+void TestForm1::boxTakesTextAsGiven_data()
+{
+    QTest::addColumn<QString>("box");
+    QTest::addColumn<QString>("road"); // "paste", "drop", "cut and paste" or "Shift+Enter"
+    QTest::addColumn<QString>("given");
+    QTest::addColumn<QString>("handed"); // what "Run" reads from the box
+
+    const QString separators = QStringLiteral("a\u2028b\nc\u2029d\ufdd0e\ufdd1f\r\ng\rh");
+    const QString kept = QStringLiteral("a\u2028b\r\nc\u2029d\ufdd0e\ufdd1f\r\ng\r\nh");
+    for (const char *box : {"Text1", "Text4"}) {
+        const auto row = [box](const char *name) -> QTestData & {
+            return QTest::addRow("%s: %s", box, name) << QString::fromLatin1(box);
+        };
+        row("pasted separators") << "paste" << separators << kept;
+        row("dropped separators") << "drop" << separators << kept;
+        row("separators cut and pasted back") << "cut and paste" << separators << kept;
+        row("pasted replacement characters") << "paste" << QStringLiteral("\ufffd\u2029\ufffd")
+                                             << QStringLiteral("\ufffd\u2029\ufffd");
+        // The key gives the box's own line break, which must not stay a character of the line.
+        row("Shift+Enter between lines") << "Shift+Enter"
+                                         << "a\nb"
+                                         << "a\r\nb";
+    }
+}
+
+// Whatever road a text takes into a box, "Run" reads it back as it was, line breaks as CR LF.
+void TestForm1::boxTakesTextAsGiven()
+{
+    QFETCH(QString, box);
+    QFETCH(QString, road);
+    QFETCH(QString, given);
+    QFETCH(QString, handed);
+
+    if (box == u"Text4")
+        m_->usePattern();
+    QPlainTextEdit *target = m_->box(box);
+    target->setFocus();
+    if (road == u"paste" || road == u"cut and paste") {
+        if (!paste(target, given))
+            QSKIP("no clipboard without a seat");
+        if (road == u"cut and paste") {
+            QTest::keyClick(target, Qt::Key_A, Qt::ControlModifier);
+            QTest::keyClick(target, Qt::Key_X, Qt::ControlModifier);
+            QCOMPARE(target->toPlainText(), QString());
+            QCOMPARE(QApplication::clipboard()->text(),
+                     QString(handed).replace(QStringLiteral("\r\n"), QStringLiteral("\n")));
+            QTest::keyClick(target, Qt::Key_V, Qt::ControlModifier);
+        }
+    } else if (road == u"drop") {
+        QMimeData data;
+        data.setText(given);
+        QWidget *viewport = target->viewport();
+        const QPoint at = viewport->rect().center();
+        QDragEnterEvent enter(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(viewport, &enter);
+        QDropEvent drop(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(viewport, &drop);
+        QVERIFY(drop.isAccepted());
+    } else {
+        for (const QString &line : given.split(u'\n')) {
+            if (!target->document()->isEmpty())
+                QTest::keyClick(target, Qt::Key_Return, Qt::ShiftModifier);
+            QTest::keyClicks(target, line);
+        }
+    }
+    clickRun();
+    QCOMPARE(m_->form->pageSettings().Pattern, box == u"Text4" ? handed : QString());
+    if (box == u"Text1")
+        QCOMPARE(linkedWords(readBytes(pagePath())), handed.split(QStringLiteral("\r\n")));
 }
 
 void TestForm1::runShowsPage()

@@ -173,6 +173,7 @@ void Form1::createControls()
                                     twipsRect(120, 480, 615, 255));
     Text1 = makeTextBox(client, QStringLiteral("Text1"), twipsRect(120, 720, 5655, 1215),
                         Qt::ScrollBarAlwaysOn);
+    connect(Text1, &TextBox::textRefused, this, &Form1::refuseText);
 
     const struct
     {
@@ -227,6 +228,7 @@ void Form1::createControls()
                           twipsRect(4560, 360, 855, 255));
     Text4 = makeTextBox(pattern, QStringLiteral("Text4"), twipsRect(120, 720, 5415, 795),
                         Qt::ScrollBarAlwaysOff);
+    connect(Text4, &TextBox::textRefused, this, &Form1::refuseText);
     // A file dropped on a text box is loaded into it; dropped text goes in as typed.
     Text1->viewport()->installEventFilter(this);
     Text4->viewport()->installEventFilter(this);
@@ -444,6 +446,18 @@ bool Form1::loadInto(TextBox &box, const QString &path)
         return false;
     }
     return false;
+}
+
+void Form1::refuseText()
+{
+    // After a drop has ended, so that a message does not hold the program it came from.
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            m_messages.critical(this, QStringLiteral("Error"),
+                                QStringLiteral("There is no memory. Choose less big text."));
+        },
+        Qt::QueuedConnection);
 }
 
 bool Form1::eventFilter(QObject *watched, QEvent *event)

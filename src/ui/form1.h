@@ -66,6 +66,8 @@ private:
     bool chooseAndLoad(TextBox &box, const QString &title, const FileFilterList &filters);
     // Loads the file at path into box, or tells the user why not; false when not loaded.
     bool loadInto(TextBox &box, const QString &path);
+    // Tells the user that a text typed, pasted or dropped was too large for a box.
+    void refuseText();
     bool takeDrop(TextBox &box, QEvent *event);
     void deletePage();
 

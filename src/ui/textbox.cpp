@@ -1,9 +1,11 @@
 #include "textbox.h"
 
+#include "files/textloading.h"
 #include "textboxtext.h"
 
 #include <QKeyEvent>
 #include <QMimeData>
+#include <QTextBlock>
 
 namespace Quenvar {
 
@@ -15,7 +17,7 @@ void TextBox::insertFromMimeData(const QMimeData *source)
 {
     // Only the plain text: a box of one font has no use for the formats of rich text.
     if (source && source->hasText())
-        insert(source->text());
+        insertWithinLimits(source->text());
 }
 
 QMimeData *TextBox::createMimeDataFromSelection() const
@@ -38,11 +40,12 @@ void TextBox::keyPressEvent(QKeyEvent *event)
         return;
     }
     if (!isReadOnly() && needsStandIns(event->text())) {
-        insert(event->text());
+        insertWithinLimits(event->text());
         event->accept();
         return;
     }
     QPlainTextEdit::keyPressEvent(event);
+    wrapLongLine();
 }
 
 void TextBox::inputMethodEvent(QInputMethodEvent *event)
@@ -50,21 +53,45 @@ void TextBox::inputMethodEvent(QInputMethodEvent *event)
     const QString commit = event->commitString();
     if (isReadOnly() || !needsStandIns(commit)) {
         QPlainTextEdit::inputMethodEvent(event);
+        wrapLongLine();
         return;
     }
     QInputMethodEvent rest(event->preeditString(), event->attributes());
     rest.setCommitString(QString(), event->replacementStart(), event->replacementLength());
     QPlainTextEdit::inputMethodEvent(&rest);
-    insert(commit);
+    insertWithinLimits(commit);
     event->accept();
 }
 
-void TextBox::insert(const QString &text)
+bool TextBox::insertWithinLimits(const QString &text)
 {
     QTextCursor cursor = textCursor();
+    const int start = cursor.selectionStart();
+    const int end = cursor.selectionEnd();
+    const QTextBlock first = document()->findBlock(start);
+    const QTextBlock last = document()->findBlock(end);
+    const TextBoxFit fit =
+        textBoxFit(text, start - first.position(), last.position() + last.length() - 1 - end,
+                   document()->characterCount() - 1 - (end - start));
+    if (!fit.fits) {
+        Q_EMIT textRefused();
+        return false;
+    }
+    // Before the text is laid out: at word boundaries a long line takes the box minutes.
+    if (fit.wrapAnywhere)
+        setWordWrapMode(QTextOption::WrapAnywhere);
     insertTextBoxText(cursor, text);
     setTextCursor(cursor);
     ensureCursorVisible();
+    return true;
+}
+
+void TextBox::wrapLongLine()
+{
+    if (wordWrapMode() != QTextOption::WrapAnywhere
+        && textCursor().block().length() - 1 > WrapAnywhereLineLength) {
+        setWordWrapMode(QTextOption::WrapAnywhere);
+    }
 }
 
 } // namespace Quenvar

@@ -49,20 +49,15 @@ QString textOf(QByteArrayView bytes, bool utf16)
     return utf16 ? Fuzz::utf16Text(bytes) : QString::fromUtf8(bytes);
 }
 
-// The scan written straight from its definition: take the choice's divider, walk the text with
-// the divider appended, cut at every match, move on by the choice's step, drop what follows the
-// last match.
-QStringList referenceScan(const QString &text, DividerChoice choice, const QString &custom)
+// The scan written straight from its definition: walk the text with the choice's divider
+// appended, cut at every match, move on by the choice's step, drop what follows the last match.
+QStringList referenceScan(const QString &text, DividerChoice choice, const QString &divider)
 {
-    QString divider = custom;
     qsizetype step = divider.size();
-    if (choice == DividerChoice::Enter) {
-        divider = CrLf;
+    if (choice == DividerChoice::Enter)
         step = 2;
-    } else if (choice == DividerChoice::Space) {
-        divider = QStringLiteral(" ");
+    else if (choice == DividerChoice::Space)
         step = 1;
-    }
     if (divider.isEmpty())
         return text.isEmpty() ? QStringList() : QStringList{text};
     const QString joined = text + divider;
@@ -102,27 +97,26 @@ QByteArray writePage(const PageSettings &settings, const WordSource &words)
     return page;
 }
 
-void checkSplit(const QString &text, DividerChoice choice, const QString &custom,
+void checkSplit(const QString &text, DividerChoice choice, const QString &divider,
                 const QStringList &words, qsizetype stopAfter)
 {
     QStringList streamed;
-    scanWords(text, choice, custom, [&streamed](QStringView piece) {
+    scanWords(text, divider, [&streamed](QStringView piece) {
         streamed.append(piece.toString());
         return true;
     });
     check(streamed == words, "SplitWords differs from the scanWords pieces");
-    check(words == referenceScan(text, choice, custom),
+    check(words == referenceScan(text, choice, divider),
           "SplitWords differs from the reference scan");
 
     // Enter and Space move on by their divider's length, which a plain split does too: the
     // text's end cannot form a match with the appended divider.
     if (choice != DividerChoice::Another)
-        check(words == text.split(dividerFor(choice, custom)),
-              "Enter or Space split differs from QString::split");
+        check(words == text.split(divider), "Enter or Space split differs from QString::split");
 
     // A visitor that says stop gets no further piece.
     QStringList seen;
-    scanWords(text, choice, custom, [&](QStringView piece) {
+    scanWords(text, divider, [&](QStringView piece) {
         seen.append(piece.toString());
         return seen.size() < stopAfter + 1;
     });
@@ -208,8 +202,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         std::min<qsizetype>(1 + repeat % 64, MaxText / std::max<qsizetype>(1, once.size()));
     const QString text = once.repeated(std::max<qsizetype>(1, times));
 
-    const QStringList words = SplitWords(text, choice, custom);
-    checkSplit(text, choice, custom, words, stopAfter);
+    const QString divider = dividerFor(choice, custom);
+    const QStringList words = SplitWords(text, divider);
+    checkSplit(text, choice, divider, words, stopAfter);
 
     for (const QString &word : words)
         check(stripFileNameChars(word) == withoutFileNameChars(word),
@@ -223,8 +218,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     const QByteArray bytes = text.toUtf8();
     QString decoded;
     if (decodeSystemText(bytes, decoded)) {
-        const QStringList fileWords = SplitWords(withCrLfLineBreaks(decoded), choice, custom);
-        const EncodedTextWordSource source(bytes, choice, custom);
+        const QStringList fileWords = SplitWords(withCrLfLineBreaks(decoded), divider);
+        const EncodedTextWordSource source(bytes, divider);
         const QByteArray filePage = writePage(settings, source);
         check(filePage == writePage(settings, WordListSource(fileWords)),
               "the page from a file's bytes differs from the page from its word list");

@@ -1,6 +1,7 @@
 // Times the desktop program's own chain: start to main window shown, "Run" to the page on disk,
-// to the page's first paint in the result window and to the page loaded, and peak memory of the
-// program and its web view processes. Prints one markdown table row per measurement.
+// to the page's first paint in the result window and to the page loaded, peak memory of the
+// program and its web view processes, and a long line pasted into the text box. Prints one
+// markdown table row per measurement.
 // Every wait is on the web view's signals: a wait that sleeps between passes of the event loop
 // delays each of the posted tasks a navigation is made of, and measures itself.
 #include "dialogs/filechooser.h"
@@ -11,6 +12,7 @@
 #include "ui/form2.h"
 
 #include <QApplication>
+#include <QClipboard>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QEventLoop>
@@ -153,6 +155,7 @@ int main(int argc, char *argv[])
 
     auto *text1 = form1.findChild<QPlainTextEdit *>(QStringLiteral("Text1"));
     auto *run = form1.findChild<QPushButton *>(QStringLiteral("Command1"));
+
     const auto timeRun = [&](int count, const char *label, const char *diskTarget,
                              const char *shownTarget, const char *loadTarget) {
         text1->setPlainText(words(count));
@@ -189,5 +192,17 @@ int main(int argc, char *argv[])
     timeRun(100000, "Run, 100,000 words", "0.2 s", "0.3 s", "");
     row("peak memory, program", peakMegabytes(QStringLiteral("self")), "MB", "");
     row("peak memory, web view processes (sum)", webViewPeakMegabytes(), "MB", "");
+
+    // Last, so that the figures above stay those of the runs alone: a line without a break pasted
+    // into the emptied box, to the box painted with it.
+    text1->clear();
+    QApplication::clipboard()->setText(QString(900'000, QLatin1Char('y')));
+    text1->setFocus();
+    QElapsedTimer pasted;
+    pasted.start();
+    QTest::keyClick(text1, Qt::Key_V, Qt::ControlModifier);
+    text1->viewport()->repaint();
+    row("paste 900,000 characters in one line, to the box painted", pasted.nsecsElapsed() / 1e6,
+        "ms", "1 s");
     return 0;
 }

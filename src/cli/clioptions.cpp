@@ -138,9 +138,7 @@ CliOptions parseCliOptions(const QStringList &arguments)
     if (!dividerChoice)
         return usageError(options,
                           QStringLiteral("Unknown divider '%1'.").arg(parser.value(divider)));
-    options.dividerChoice = *dividerChoice;
-    // The input's line breaks all become CR LF: a divider's must too, or it never matches them.
-    options.customDivider = withCrLfLineBreaks(parser.value(dividerText));
+    options.divider = dividerFor(*dividerChoice, parser.value(dividerText));
 
     const auto link = caseChoiceNamed(parser.value(linkCase));
     if (!link)

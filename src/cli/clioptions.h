@@ -21,8 +21,7 @@ struct CliOptions
     QString inputPath;   // empty or "-": standard input
     QString outputPath;  // empty: standard output ("-" on the command line)
     QString patternPath; // with --pattern-file
-    DividerChoice dividerChoice = DividerChoice::Enter;
-    QString customDivider; // with DividerChoice::Another
+    QString divider = dividerFor(DividerChoice::Enter, {});
     PageSettings settings;
 };
 

@@ -163,7 +163,7 @@ int runCli(const CliOptions &options)
     if (!readInput(options.inputPath, input))
         return ExitFailure;
     const ShortenedInputGuard guard(options.inputPath, input);
-    const EncodedTextWordSource words(input.bytes(), options.dividerChoice, options.customDivider);
+    const EncodedTextWordSource words(input.bytes(), options.divider);
     if (!words.isValid()) {
         printNotText(options.inputPath);
         return ExitFailure;

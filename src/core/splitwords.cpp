@@ -1,6 +1,7 @@
 #include "splitwords.h"
 
 #include "avxtransitionclones.h"
+#include "systemtext.h"
 
 #include <QtCore/qsimd.h>
 
@@ -9,7 +10,7 @@
 
 namespace Quenvar {
 
-QString dividerFor(DividerChoice choice, QStringView customDivider)
+QString dividerFor(DividerChoice choice, QStringView customText)
 {
     switch (choice) {
     case DividerChoice::Enter:
@@ -19,22 +20,22 @@ QString dividerFor(DividerChoice choice, QStringView customDivider)
     case DividerChoice::Another:
         break;
     }
-    return customDivider.toString();
+    // The text's line breaks are all CR LF: a divider's must be too, or they never match.
+    return withCrLfLineBreaks(customText.toString());
 }
 
-QStringList SplitWords(QStringView text, DividerChoice choice, QStringView customDivider)
+QStringList SplitWords(QStringView text, QStringView divider)
 {
     QStringList words;
-    scanWords(text, choice, customDivider, [&words](QStringView word) {
+    scanWords(text, divider, [&words](QStringView word) {
         words.append(word.toString());
         return true;
     });
     return words;
 }
 
-// After a match the scan moves on by the divider's length, so matches never overlap.
-WordScanner::WordScanner(DividerChoice choice, QStringView customDivider)
-    : m_divider(dividerFor(choice, customDivider))
+WordScanner::WordScanner(QStringView divider)
+    : m_divider(divider.toString())
 {}
 
 QStringView WordScanner::join(QStringView text, qsizetype &searchFrom)

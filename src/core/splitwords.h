@@ -14,18 +14,21 @@ enum class DividerChoice
     Another = 2,
 };
 
-// The divider that belongs to a choice: CR LF, one blank, or the user's own text.
-QString dividerFor(DividerChoice choice, QStringView customDivider);
+// The divider that belongs to a choice: CR LF, one blank, or the user's own text with each of its
+// line breaks (CR LF, a lone LF, a lone CR) as CR LF, the form every line break of a text takes.
+// The one place where a divider is made, for the window and the command line alike.
+QString dividerFor(DividerChoice choice, QStringView customText);
 
-// Cuts text at every occurrence of the choice's divider (customDivider for "Another...") and
-// hands each piece, in text order, to visit (a callable taking QStringView and returning false to
-// stop). The scan behaves as if the divider were appended to the text; characters after the last
-// match are dropped. A piece may point into a small buffer that lives only during the call.
+// Cuts text at every occurrence of divider and hands each piece, in text order, to visit (a
+// callable taking QStringView and returning false to stop). After a match the scan moves on by
+// the divider's length, so matches never overlap. The scan behaves as if the divider were
+// appended to the text; characters after the last match are dropped. A piece may point into a
+// small buffer that lives only during the call.
 template<typename Visitor>
-void scanWords(QStringView text, DividerChoice choice, QStringView customDivider, Visitor &&visit);
+void scanWords(QStringView text, QStringView divider, Visitor &&visit);
 
 // The word list of text: every piece that scanWords finds.
-QStringList SplitWords(QStringView text, DividerChoice choice, QStringView customDivider);
+QStringList SplitWords(QStringView text, QStringView divider);
 
 // scanWords over a text that arrives in parts, so that a large text need never be whole in
 // memory: feed() every part but the last, then finish() with the last. Only the unfinished
@@ -33,7 +36,7 @@ QStringList SplitWords(QStringView text, DividerChoice choice, QStringView custo
 class WordScanner
 {
 public:
-    WordScanner(DividerChoice choice, QStringView customDivider);
+    explicit WordScanner(QStringView divider);
 
     // Hands on the pieces that end in text. Returns false when visit asked to stop.
     template<typename Visitor>
@@ -63,9 +66,9 @@ qsizetype indexOfDivider(QStringView text, QStringView divider, qsizetype from);
 } // namespace Detail
 
 template<typename Visitor>
-void scanWords(QStringView text, DividerChoice choice, QStringView customDivider, Visitor &&visit)
+void scanWords(QStringView text, QStringView divider, Visitor &&visit)
 {
-    WordScanner(choice, customDivider).finish(text, visit);
+    WordScanner(divider).finish(text, visit);
 }
 
 template<typename Visitor>

@@ -69,21 +69,18 @@ bool WordListSource::isAscii() const
                        [](const QString &word) { return isAsciiText(word); });
 }
 
-EncodedTextWordSource::EncodedTextWordSource(QByteArrayView bytes, DividerChoice choice,
-                                             QStringView customDivider)
+EncodedTextWordSource::EncodedTextWordSource(QByteArrayView bytes, QStringView divider)
     : m_bytes(bytes)
-    , m_choice(choice)
-    , m_customDivider(customDivider)
+    , m_divider(divider.toString())
     , m_valid(isSystemText(bytes))
     // Items are pieces of the text and of the divider.
-    , m_ascii(m_valid && isAsciiText(dividerFor(choice, customDivider)) && decodesToAscii(bytes))
+    , m_ascii(m_valid && isAsciiText(divider) && decodesToAscii(bytes))
 {}
 
 EncodedTextWordSource::EncodedTextWordSource(const EncodedTextWordSource &source, qsizetype from,
                                              qsizetype to)
     : m_bytes(source.m_bytes.sliced(from, to - from))
-    , m_choice(source.m_choice)
-    , m_customDivider(source.m_customDivider)
+    , m_divider(source.m_divider)
     , m_valid(source.m_valid)
     // A part of an ASCII text is ASCII; a part of another text need not be.
     , m_ascii(source.m_ascii || decodesToAscii(m_bytes))
@@ -95,7 +92,7 @@ std::vector<EncodedTextWordSource> EncodedTextWordSource::parts(qsizetype size) 
     // After a line break the scan has just matched the divider CR LF and holds nothing: the words
     // of the bytes before a cut end there, and the rest starts afresh. Every line break is one
     // CR LF in the decoded text, so no match reaches across a cut.
-    if (!m_valid || !m_endsText || dividerFor(m_choice, m_customDivider) != u"\r\n")
+    if (!m_valid || !m_endsText || m_divider != u"\r\n")
         return {*this};
     std::vector<EncodedTextWordSource> parts;
     const qsizetype least = qMax<qsizetype>(1, size); // no empty part
@@ -110,7 +107,7 @@ void EncodedTextWordSource::forEachWord(const Visitor &visit) const
 {
     if (!m_valid)
         return;
-    WordScanner scanner(m_choice, m_customDivider);
+    WordScanner scanner(m_divider);
     bool going = true;
     decodeTextPieces(m_bytes, [&](QStringView piece) {
         going = scanner.feed(piece, visit);

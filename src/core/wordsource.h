@@ -44,7 +44,7 @@ class EncodedTextWordSource final : public WordSource
 {
 public:
     // Checks the bytes, which are not copied.
-    EncodedTextWordSource(QByteArrayView bytes, DividerChoice choice, QStringView customDivider);
+    EncodedTextWordSource(QByteArrayView bytes, QStringView divider);
     // Whether the bytes are valid text in the system encoding; only then are there words.
     bool isValid() const { return m_valid; }
     void forEachWord(const Visitor &visit) const override;
@@ -52,7 +52,7 @@ public:
 
     // Parts that follow one another, each cut at the first line break from size bytes on, whose
     // words one after the other are this one's, so that they can be handled at the same time.
-    // Only this one where no such cut is known: a divider other than the line break, or no line
+    // Only this one where no such cut is known: a divider other than CR LF, or no line
     // break after size bytes.
     std::vector<EncodedTextWordSource> parts(qsizetype size) const;
 
@@ -62,8 +62,7 @@ private:
     EncodedTextWordSource(const EncodedTextWordSource &source, qsizetype from, qsizetype to);
 
     QByteArrayView m_bytes;
-    DividerChoice m_choice;
-    QStringView m_customDivider;
+    QString m_divider;
     bool m_valid;
     bool m_ascii;
     // Whether the bytes end the text: the words of an earlier part are those that end within it.

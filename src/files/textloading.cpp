@@ -11,12 +11,16 @@ namespace Quenvar {
 
 namespace {
 
-qsizetype longestLineLength(QStringView text)
+// The longest line of text with before more characters in its first line and after more in its
+// last.
+qsizetype longestLineLength(QStringView text, qsizetype before, qsizetype after)
 {
     qsizetype longest = 0;
-    qsizetype lineStart = 0;
+    qsizetype lineStart = -before;
     for (qsizetype i = 0; i <= text.size(); ++i) {
-        if (i == text.size() || text[i] == u'\n' || text[i] == u'\r') {
+        if (i == text.size()) {
+            longest = qMax(longest, i + after - lineStart);
+        } else if (text[i] == u'\n' || text[i] == u'\r') {
             longest = qMax(longest, i - lineStart);
             lineStart = i + 1;
         }
@@ -49,15 +53,24 @@ LoadedText loadTextFile(const QString &path)
         result.text.clear();
         return result;
     }
-    const qsizetype longestLine = longestLineLength(result.text);
-    if (longestLine > MaxTextBoxLineLength) {
+    const TextBoxFit fit = textBoxFit(result.text);
+    if (!fit.fits) {
         result.status = LoadedText::Status::TooLarge;
         result.text.clear();
         return result;
     }
     result.status = LoadedText::Status::Loaded;
-    result.wrapAnywhere = longestLine > WrapAnywhereLineLength;
+    result.wrapAnywhere = fit.wrapAnywhere;
     return result;
+}
+
+TextBoxFit textBoxFit(QStringView text, qsizetype before, qsizetype after, qsizetype kept)
+{
+    const qsizetype longestLine = longestLineLength(text, before, after);
+    TextBoxFit fit;
+    fit.fits = longestLine <= MaxTextBoxLineLength && text.size() + kept <= MaxTextBoxLength;
+    fit.wrapAnywhere = longestLine > WrapAnywhereLineLength;
+    return fit;
 }
 
 } // namespace Quenvar

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringView>
 
 namespace Quenvar {
 
@@ -26,11 +27,26 @@ struct LoadedText
 // closed again before this returns.
 LoadedText loadTextFile(const QString &path);
 
+// Whether a text box can lay out a text, and how its lines must wrap.
+struct TextBoxFit
+{
+    bool fits = true;
+    bool wrapAnywhere = false;
+};
+
+// The fit of text put into a box between the before characters of a line and the after
+// characters that end it, with kept characters in the box besides. Typed, pasted and loaded text
+// meet the same limits.
+TextBoxFit textBoxFit(QStringView text, qsizetype before = 0, qsizetype after = 0,
+                      qsizetype kept = 0);
+
 // Files above this size are not loaded into a text box: laying out more takes the box minutes.
 inline constexpr qint64 MaxLoadedTextBytes = qint64(32) * 1024 * 1024;
 // A text box lays out one line as a whole: beyond this length it stops responding for minutes.
 inline constexpr qsizetype MaxTextBoxLineLength = 1'000'000;
 // Lines longer than this wrap anywhere, not at word boundaries.
 inline constexpr qsizetype WrapAnywhereLineLength = 10'000;
+// A box holds no more characters than the largest file it loads has bytes.
+inline constexpr qsizetype MaxTextBoxLength = MaxLoadedTextBytes;
 
 } // namespace Quenvar

@@ -9,6 +9,7 @@
 #include "form3.h"
 #include "menubarstyle.h"
 #include "sandboxcheck.h"
+#include "textbox.h"
 #include "textboxtext.h"
 #include "twips.h"
 #include "windowplacement.h"
@@ -49,10 +50,10 @@ QPushButton *makeButton(QWidget *parent, const QString &name, const QString &cap
 }
 
 // A text box of several lines whose lines wrap; Tab moves on instead of inserting a tab.
-QPlainTextEdit *makeTextBox(QWidget *parent, const QString &name, QRect geometry,
-                            Qt::ScrollBarPolicy verticalScrollBar)
+TextBox *makeTextBox(QWidget *parent, const QString &name, QRect geometry,
+                     Qt::ScrollBarPolicy verticalScrollBar)
 {
-    auto *box = makeControl<QPlainTextEdit>(parent, name, geometry);
+    auto *box = makeControl<TextBox>(parent, name, geometry);
     box->setVerticalScrollBarPolicy(verticalScrollBar);
     box->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     box->setTabChangesFocus(true);
@@ -173,6 +174,7 @@ void Form1::createControls()
                                     twipsRect(120, 480, 615, 255));
     Text1 = makeTextBox(client, QStringLiteral("Text1"), twipsRect(120, 720, 5655, 1215),
                         Qt::ScrollBarAlwaysOn);
+    connect(Text1, &TextBox::textRefused, this, &Form1::refuseText);
 
     const struct
     {
@@ -227,6 +229,7 @@ void Form1::createControls()
                           twipsRect(4560, 360, 855, 255));
     Text4 = makeTextBox(pattern, QStringLiteral("Text4"), twipsRect(120, 720, 5415, 795),
                         Qt::ScrollBarAlwaysOff);
+    connect(Text4, &TextBox::textRefused, this, &Form1::refuseText);
     // A file dropped on a text box is loaded into it; dropped text goes in as typed.
     Text1->viewport()->installEventFilter(this);
     Text4->viewport()->installEventFilter(this);
@@ -326,9 +329,9 @@ void Form1::nameForAccessibility()
     menuBar()->setAccessibleName(QStringLiteral("Menu"));
 }
 
-DividerChoice Form1::dividerChoice() const
+QString Form1::divider() const
 {
-    return static_cast<DividerChoice>(checkedIndex(opDivider, 3));
+    return dividerFor(static_cast<DividerChoice>(checkedIndex(opDivider, 3)), Text2->text());
 }
 
 PageSettings Form1::pageSettings() const
@@ -353,7 +356,7 @@ void Form1::run()
         m_messages.critical(this, QStringLiteral("Error"), refusal);
         return;
     }
-    const QStringList words = SplitWords(textBoxText(*Text1), dividerChoice(), Text2->text());
+    const QStringList words = SplitWords(textBoxText(*Text1), divider());
     WriteResult result = m_page.check();
     if (result.ok())
         result = MakePage(words, pageSettings(), m_page.path());
@@ -414,7 +417,7 @@ void Form1::loadPattern()
     chooseAndLoad(*Text4, QStringLiteral("Load pattern"), loadPatternFilters());
 }
 
-bool Form1::chooseAndLoad(QPlainTextEdit &box, const QString &title, const FileFilterList &filters)
+bool Form1::chooseAndLoad(TextBox &box, const QString &title, const FileFilterList &filters)
 {
     const std::optional<QString> path =
         m_fileChooser.ChooseFile(FileDialogRequest::Kind::Open, this, title, filters);
@@ -442,14 +445,14 @@ void Form1::openText(const QString &path)
     loadInto(*Text1, path);
 }
 
-bool Form1::loadInto(QPlainTextEdit &box, const QString &path)
+bool Form1::loadInto(TextBox &box, const QString &path)
 {
     const LoadedText loaded = loadTextFile(path);
     switch (loaded.status) {
     case LoadedText::Status::Loaded:
         box.setWordWrapMode(loaded.wrapAnywhere ? QTextOption::WrapAnywhere
                                                 : QTextOption::WrapAtWordBoundaryOrAnywhere);
-        box.setPlainText(loaded.text);
+        setTextBoxText(box, loaded.text);
         return true;
     case LoadedText::Status::CannotOpen:
         return false;
@@ -466,6 +469,18 @@ bool Form1::loadInto(QPlainTextEdit &box, const QString &path)
     return false;
 }
 
+void Form1::refuseText()
+{
+    // After a drop has ended, so that a message does not hold the program it came from.
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            m_messages.critical(this, QStringLiteral("Error"),
+                                QStringLiteral("There is no memory. Choose less big text."));
+        },
+        Qt::QueuedConnection);
+}
+
 bool Form1::eventFilter(QObject *watched, QEvent *event)
 {
     if (watched == Text1->viewport())
@@ -475,7 +490,7 @@ bool Form1::eventFilter(QObject *watched, QEvent *event)
     return QMainWindow::eventFilter(watched, event);
 }
 
-bool Form1::takeDrop(QPlainTextEdit &box, QEvent *event)
+bool Form1::takeDrop(TextBox &box, QEvent *event)
 {
     if (event->type() != QEvent::DragEnter && event->type() != QEvent::DragMove
         && event->type() != QEvent::Drop) {

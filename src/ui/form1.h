@@ -25,6 +25,7 @@ namespace Quenvar {
 class FileChooser;
 class MessageBoxes;
 class TemporaryPage;
+class TextBox;
 
 // The main window: the text, every setting of a run, and the commands.
 class Form1 : public QMainWindow
@@ -39,7 +40,8 @@ public:
 
     // The settings of a run as the controls hold them now.
     PageSettings pageSettings() const;
-    DividerChoice dividerChoice() const;
+    // The divider of a run as the controls hold it now.
+    QString divider() const;
     ResultWindowHost &resultWindow() { return m_resultWindow; }
 
     // Loads a text file into the text box as "Load" does with the file chosen.
@@ -63,10 +65,12 @@ private:
     void loadText();
     void loadPattern();
     // Asks for a file and loads it into box.
-    bool chooseAndLoad(QPlainTextEdit &box, const QString &title, const FileFilterList &filters);
+    bool chooseAndLoad(TextBox &box, const QString &title, const FileFilterList &filters);
     // Loads the file at path into box, or tells the user why not; false when not loaded.
-    bool loadInto(QPlainTextEdit &box, const QString &path);
-    bool takeDrop(QPlainTextEdit &box, QEvent *event);
+    bool loadInto(TextBox &box, const QString &path);
+    // Tells the user that a text typed, pasted or dropped was too large for a box.
+    void refuseText();
+    bool takeDrop(TextBox &box, QEvent *event);
 
     FileChooser &m_fileChooser;
     MessageBoxes &m_messages;
@@ -82,10 +86,10 @@ private:
 
     QLabel *Label1[4] = {};
     QGroupBox *Frame1[4] = {};
-    QPlainTextEdit *Text1 = nullptr;
+    TextBox *Text1 = nullptr;
     QLineEdit *Text2 = nullptr;
     QLineEdit *Text3 = nullptr;
-    QPlainTextEdit *Text4 = nullptr;
+    TextBox *Text4 = nullptr;
     QComboBox *Combo1 = nullptr;
     QComboBox *Combo2 = nullptr;
     QRadioButton *opDivider[3] = {};

@@ -1,16 +1,125 @@
 #include "textboxtext.h"
 
 #include <QPlainTextEdit>
+#include <QTextBlock>
+#include <QTextCursor>
 #include <QTextDocument>
 
 namespace Quenvar {
 
+namespace {
+
+// Shown in a held character's place: it says that a character is there that the box cannot show.
+constexpr char16_t StandIn = u'\uFFFD';
+// The character a stand-in holds; a stand-in without it (a replacement character of the text)
+// is itself.
+constexpr int HeldCharacter = QTextFormat::UserProperty + 1;
+
+bool isHeld(char16_t c)
+{
+    return c == QChar::LineSeparator || c == QChar::ParagraphSeparator || c == 0xFDD0
+           || c == 0xFDD1;
+}
+
+qsizetype indexOfHeld(QStringView text, qsizetype from)
+{
+    for (qsizetype i = from; i < text.size(); ++i) {
+        if (isHeld(text[i].unicode()))
+            return i;
+    }
+    return -1;
+}
+
+} // namespace
+
+bool needsStandIns(QStringView text)
+{
+    return indexOfHeld(text, 0) >= 0;
+}
+
+void insertTextBoxText(QTextCursor &cursor, QStringView text)
+{
+    // Text typed behind a stand-in takes its format; what is inserted here never does.
+    QTextCharFormat plain = cursor.charFormat();
+    plain.clearProperty(HeldCharacter);
+    qsizetype held = indexOfHeld(text, 0);
+    if (held < 0) {
+        cursor.insertText(text.toString(), plain);
+        return;
+    }
+    cursor.beginEditBlock();
+    qsizetype from = 0;
+    while (held >= 0) {
+        if (held > from)
+            cursor.insertText(text.sliced(from, held - from).toString(), plain);
+        qsizetype end = held + 1;
+        while (end < text.size() && text[end] == text[held])
+            ++end;
+        QTextCharFormat marked = plain;
+        marked.setProperty(HeldCharacter, int(text[held].unicode()));
+        cursor.insertText(QString(end - held, QChar(StandIn)), marked);
+        from = end;
+        held = indexOfHeld(text, from);
+    }
+    if (from < text.size())
+        cursor.insertText(text.sliced(from).toString(), plain);
+    cursor.endEditBlock();
+}
+
+void setTextBoxText(QPlainTextEdit &box, QStringView text)
+{
+    if (!needsStandIns(text)) {
+        box.setPlainText(text.toString());
+        return;
+    }
+    // As setPlainText: nothing to undo, the cursor at the start.
+    box.setPlainText(QString());
+    QTextDocument *document = box.document();
+    const bool undo = document->isUndoRedoEnabled();
+    document->setUndoRedoEnabled(false);
+    QTextCursor cursor(document);
+    insertTextBoxText(cursor, text);
+    document->setUndoRedoEnabled(undo);
+    box.moveCursor(QTextCursor::Start);
+}
+
 QString textBoxText(const QPlainTextEdit &box)
 {
-    // toPlainText() would turn no-break spaces into blanks, which the "Space" divider cuts at.
-    QString text = box.document()->toRawText();
-    text.replace(QChar::ParagraphSeparator, QStringLiteral("\r\n"));
-    text.replace(QChar::LineSeparator, QStringLiteral("\r\n"));
+    const QTextDocument &document = *box.document();
+    return textBoxText(document, 0, document.characterCount() - 1, u"\r\n");
+}
+
+QString textBoxText(const QTextDocument &document, int from, int to, QStringView lineBreak)
+{
+    // The cursor only reads.
+    QTextCursor range(const_cast<QTextDocument *>(&document));
+    range.setPosition(from);
+    range.setPosition(to, QTextCursor::KeepAnchor);
+    // The raw text, not toPlainText(), which would turn no-break spaces into blanks and every
+    // separator into a line break.
+    QString raw = range.selectedText();
+    if (!raw.contains(QChar(StandIn)))
+        return raw.replace(QChar::ParagraphSeparator, lineBreak.toString());
+
+    QString text;
+    text.reserve(raw.size());
+    for (QTextBlock block = document.findBlock(from); block.isValid() && block.position() <= to;
+         block = block.next()) {
+        if (block.position() > from)
+            text.append(lineBreak);
+        for (QTextBlock::iterator it = block.begin(); !it.atEnd(); ++it) {
+            const QTextFragment fragment = it.fragment();
+            const int start = qMax(from, fragment.position());
+            const int end = qMin(to, fragment.position() + fragment.length());
+            if (start >= end)
+                continue;
+            QString piece = fragment.text().sliced(start - fragment.position(), end - start);
+            const QVariant held = fragment.charFormat().property(HeldCharacter);
+            if (held.isValid())
+                piece.replace(QChar(StandIn), QChar(char16_t(held.toInt())));
+            text.append(piece);
+        }
+    }
     return text;
 }
 

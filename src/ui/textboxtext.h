@@ -1,15 +1,36 @@
 #pragma once
 
 #include <QString>
+#include <QStringView>
 
 QT_BEGIN_NAMESPACE
 class QPlainTextEdit;
+class QTextCursor;
+class QTextDocument;
 QT_END_NAMESPACE
 
 namespace Quenvar {
 
+// A text document takes the paragraph separator and its frame markers (U+FDD0, U+FDD1) for
+// boundaries of its own, and shows a line separator as a line break. In a text box each of them is
+// a character of its line: the document holds a stand-in for it, marked with the character it
+// stands for, and the functions below put them in and read them back.
+
+// Whether text holds a character that the document would not keep as a character of its line.
+bool needsStandIns(QStringView text);
+
+// Inserts text at cursor, replacing its selection. CR LF, a lone LF and a lone CR each become a
+// line break of the box.
+void insertTextBoxText(QTextCursor &cursor, QStringView text);
+
+// Replaces the whole text of box, as setPlainText does.
+void setTextBoxText(QPlainTextEdit &box, QStringView text);
+
 // The text of a box of several lines with every line break as CR LF. Every other character,
-// a no-break space included, comes through unchanged.
+// a no-break space and a line or paragraph separator included, comes through unchanged.
 QString textBoxText(const QPlainTextEdit &box);
+
+// The text from position from to position to of document, its line breaks as lineBreak.
+QString textBoxText(const QTextDocument &document, int from, int to, QStringView lineBreak);
 
 } // namespace Quenvar

@@ -246,7 +246,7 @@ void TestPageWriter::partsWriteTheSamePage()
     QFETCH(QByteArray, text);
     QFETCH(PageSettings, settings);
 
-    const EncodedTextWordSource words(text, DividerChoice::Enter, QString());
+    const EncodedTextWordSource words(text, u"\r\n");
     QBuffer whole;
     QVERIFY(whole.open(QIODevice::WriteOnly));
     QVERIFY(PageWriter(settings).write(words, whole));
@@ -280,7 +280,7 @@ void TestPageWriter::partsStopAtAFailingDevice()
     QByteArray text;
     for (int i = 0; i < 100000; ++i)
         text += "word" + QByteArray::number(i) + "\r\n";
-    const EncodedTextWordSource words(text, DividerChoice::Enter, QString());
+    const EncodedTextWordSource words(text, u"\r\n");
     const std::vector<EncodedTextWordSource> parts = words.parts(50000);
     std::vector<const WordSource *> sources;
     for (const EncodedTextWordSource &part : parts)

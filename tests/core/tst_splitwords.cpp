@@ -52,7 +52,7 @@ QStringList splitInPieces(const QString &text, DividerChoice choice, const QStri
         words.append(word.toString());
         return true;
     };
-    WordScanner scanner(choice, custom);
+    WordScanner scanner(dividerFor(choice, custom));
     qsizetype at = 0;
     while (at < text.size()) {
         const qsizetype size = random.bounded(int(text.size() - at) + 1);
@@ -90,6 +90,8 @@ class TestSplitWords : public QObject
     Q_OBJECT
 
 private Q_SLOTS:
+    void dividerOfChoice_data();
+    void dividerOfChoice();
     void split_data();
     void split();
     void matchesReferenceScan_data();
@@ -105,6 +107,42 @@ private Q_SLOTS:
     void secondSplitReplacesList();
     void scanStopsWhenAsked();
 };
+
+void TestSplitWords::dividerOfChoice_data()
+{
+    QTest::addColumn<DividerChoice>("choice");
+    QTest::addColumn<QString>("custom");
+    QTest::addColumn<QString>("divider");
+
+    const auto other = DividerChoice::Another;
+    QTest::newRow("Enter") << DividerChoice::Enter << ";"
+                           << "\r\n";
+    QTest::newRow("Space") << DividerChoice::Space << "\n"
+                           << " ";
+    QTest::newRow("own text") << other << " ;; "
+                              << " ;; ";
+    QTest::newRow("own text, empty") << other << ""
+                                     << "";
+    QTest::newRow("LF LF") << other << "\n\n"
+                           << "\r\n\r\n";
+    QTest::newRow("lone CR") << other << "a\rb"
+                             << "a\r\nb";
+    QTest::newRow("CR LF stays") << other << "\r\n"
+                                 << "\r\n";
+    QTest::newRow("LF CR is two line breaks") << other << "\n\r"
+                                              << "\r\n\r\n";
+    QTest::newRow("line and paragraph separators stay")
+        << other << QStringLiteral("\u2028\u2029\ufdd0") << QStringLiteral("\u2028\u2029\ufdd0");
+}
+
+void TestSplitWords::dividerOfChoice()
+{
+    QFETCH(DividerChoice, choice);
+    QFETCH(QString, custom);
+    QFETCH(QString, divider);
+
+    QCOMPARE(dividerFor(choice, custom), divider);
+}
 
 void TestSplitWords::split_data()
 {
@@ -148,6 +186,9 @@ void TestSplitWords::split_data()
     QTest::newRow("no-break space is not a blank") << QStringLiteral("a\u00a0b c") << space << none
                                                    << QStringList{QStringLiteral("a\u00a0b"), "c"};
     QTest::newRow("divider longer than the text") << "ab" << other << "abc" << QStringList{"ab"};
+    QTest::newRow("line breaks of the divider match CR LF")
+        << "one\r\n\r\ntwo\r\nthree" << other << "\n\n"
+        << QStringList{"one", "two\r\nthree"};
 }
 
 void TestSplitWords::split()
@@ -157,7 +198,7 @@ void TestSplitWords::split()
     QFETCH(QString, custom);
     QFETCH(QStringList, words);
 
-    QCOMPARE(SplitWords(text, choice, custom), words);
+    QCOMPARE(SplitWords(text, dividerFor(choice, custom)), words);
 }
 
 void TestSplitWords::matchesReferenceScan_data()
@@ -185,7 +226,7 @@ void TestSplitWords::matchesReferenceScan()
     QRandomGenerator random(20261214);
     for (int round = 0; round < 2000; ++round) {
         const QString text = randomText(random, QStringLiteral("ab \r\n"), 11);
-        COMPARE_WITH_REFERENCE(text, SplitWords(text, choice, custom), "gave");
+        COMPARE_WITH_REFERENCE(text, SplitWords(text, dividerFor(choice, custom)), "gave");
     }
 }
 
@@ -219,7 +260,7 @@ void TestSplitWords::longTextsMatchReferenceScan()
             const QString &from = random.bounded(rarity) == 0 ? dividerChars : Filler;
             text.append(from[random.bounded(from.size())]);
         }
-        COMPARE_WITH_REFERENCE(text, SplitWords(text, choice, custom), "gave");
+        COMPARE_WITH_REFERENCE(text, SplitWords(text, dividerFor(choice, custom)), "gave");
         COMPARE_WITH_REFERENCE(text, splitInPieces(text, choice, custom, random), "in pieces gave");
     }
 }
@@ -244,8 +285,7 @@ void TestSplitWords::dividerAtEveryPosition()
                 QString text = base;
                 text.replace(at, insert.size(), insert);
                 for (const QString &candidate : {text, text + divider})
-                    COMPARE_WITH_REFERENCE(candidate, SplitWords(candidate, choice, custom),
-                                           "gave");
+                    COMPARE_WITH_REFERENCE(candidate, SplitWords(candidate, divider), "gave");
             }
         }
     }
@@ -265,20 +305,20 @@ void TestSplitWords::emptyCustomDivider()
     QFETCH(QString, text);
     QFETCH(QStringList, words);
 
-    QCOMPARE(SplitWords(text, DividerChoice::Another, QString()), words);
+    QCOMPARE(SplitWords(text, QString()), words);
 }
 
 void TestSplitWords::secondSplitReplacesList()
 {
-    QStringList words = SplitWords(u"a b c", DividerChoice::Space, {});
-    words = SplitWords(u"d", DividerChoice::Space, {});
+    QStringList words = SplitWords(u"a b c", u" ");
+    words = SplitWords(u"d", u" ");
     QCOMPARE(words, QStringList{"d"});
 }
 
 void TestSplitWords::scanStopsWhenAsked()
 {
     QStringList seen;
-    scanWords(u"a b c d", DividerChoice::Space, {}, [&seen](QStringView word) {
+    scanWords(u"a b c d", u" ", [&seen](QStringView word) {
         seen.append(word.toString());
         return seen.size() < 2;
     });

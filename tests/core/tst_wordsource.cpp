@@ -82,10 +82,10 @@ void TestWordSource::encodedMatchesDecoded()
         }));
         QCOMPARE(joined, text);
 
-        const EncodedTextWordSource encoded(bytes, choice, custom);
+        const EncodedTextWordSource encoded(bytes, dividerFor(choice, custom));
         QVERIFY(encoded.isValid());
         QCOMPARE(encoded.isAscii(), false);
-        QCOMPARE(wordsOf(encoded), SplitWords(text, choice, custom));
+        QCOMPARE(wordsOf(encoded), SplitWords(text, dividerFor(choice, custom)));
     }
 }
 
@@ -94,7 +94,7 @@ void TestWordSource::invalidBytesGiveNoWords()
     QByteArray bytes = randomText(4, 300 * 1024);
     bytes.append("\xff");
     bytes.append(randomText(5, 1024));
-    const EncodedTextWordSource encoded(bytes, DividerChoice::Enter, {});
+    const EncodedTextWordSource encoded(bytes, u"\r\n");
     QVERIFY(!encoded.isValid());
     QVERIFY(wordsOf(encoded).isEmpty());
 }
@@ -131,7 +131,7 @@ void TestWordSource::partsGiveTheWholeWords()
     QFETCH(QString, custom);
     QFETCH(bool, splits);
 
-    const EncodedTextWordSource whole(bytes, choice, custom);
+    const EncodedTextWordSource whole(bytes, dividerFor(choice, custom));
     const QStringList words = wordsOf(whole);
     QCOMPARE(whole.parts(0).size() > 1, splits);
     for (qsizetype size = 0; size <= bytes.size(); ++size) {

@@ -87,6 +87,20 @@ void TestLoading::loadsIntoBox_data()
                               << true << QStringLiteral("груша\nмир")
                               << QStringLiteral("груша\r\nмир") << QString();
         row("empty file") << "file" << QByteArray() << true << QString() << QString() << QString();
+        // Characters a text document would take for its own line breaks are part of the text:
+        // the box shows a stand-in for each.
+        row("line and paragraph separators, frame markers")
+            << "file"
+            << QByteArray("a\xe2\x80\xa8"
+                          "b\r\nc\xe2\x80\xa9"
+                          "d\xef\xb7\x90"
+                          "e\xef\xb7\x91")
+            << true << QStringLiteral("a\ufffdb\nc\ufffdd\ufffde\ufffd")
+            << QStringLiteral("a\u2028b\r\nc\u2029d\ufdd0e\ufdd1") << QString();
+        row("replacement character stays itself")
+            << "file" << QByteArray("\xef\xbf\xbd\xe2\x80\xa9\xef\xbf\xbd") << true
+            << QStringLiteral("\ufffd\ufffd\ufffd") << QStringLiteral("\ufffd\u2029\ufffd")
+            << QString();
         // A box that keeps its text leaves "shown" and "handed" unused.
         const auto kept = [&row](const char *name, const char *source,
                                  const QByteArray &bytes = {}) -> QTestData & {

@@ -1,12 +1,17 @@
 #include "dialogs/filechooser.h"
+#include "files/textloading.h"
 #include "guitestmain.h"
 #include "mainwindowfixture.h"
 #include "pageframe.h"
 #include "ui/form1.h"
 #include "ui/form2.h"
+#include "ui/textboxtext.h"
 
 #include <QAction>
+#include <QApplication>
+#include <QClipboard>
 #include <QFile>
+#include <QMimeData>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTemporaryDir>
@@ -38,6 +43,8 @@ private Q_SLOTS:
     void load_data();
     void load();
     void millionWordsRun();
+    void longLineTyped_data();
+    void longLineTyped();
     void saveToUnwritableTarget();
 
 private:
@@ -132,6 +139,111 @@ void TestBadInput::millionWordsRun()
     QCOMPARE(written.count("<br>"), 1000000);
     QVERIFY(
         written.endsWith("<a href=\"w999999.html\">w999999</a>\r\n<br>\r\n</body>\r\n</html>\r\n"));
+}
+
+void TestBadInput::longLineTyped_data()
+{
+    QTest::addColumn<QString>("box");
+    QTest::addColumn<QString>("before"); // pasted first
+    QTest::addColumn<QString>("road");   // "paste", "drop" or "type"
+    QTest::addColumn<QString>("added");
+    QTest::addColumn<bool>("taken");
+    QTest::addColumn<bool>("wrapAnywhere");
+
+    const auto chars = [](qsizetype count, char c = 'y') { return QString(count, QLatin1Char(c)); };
+    for (const char *box : {"Text1", "Text4"}) {
+        const auto row = [box](const char *name) -> QTestData & {
+            return QTest::addRow("%s: %s", box, name) << QString::fromLatin1(box);
+        };
+        // Laid out at word boundaries, such a line holds the window for half a minute.
+        row("900,000 characters pasted") << ""
+                                         << "paste" << chars(900'000) << true << true;
+        row("900,000 characters dropped") << ""
+                                          << "drop" << chars(900'000) << true << true;
+        row("10,000 characters pasted") << ""
+                                        << "paste" << chars(10'000) << true << false;
+        row("pasted into a line, which grows long")
+            << chars(6'000, 'x') << "paste" << chars(6'000) << true << true;
+        row("pasted after a line break")
+            << chars(6'000, 'x') + u'\n' << "paste" << chars(6'000) << true << false;
+        row("a long line among short ones pasted") << ""
+                                                   << "paste"
+                                                   << "a\n" + chars(20'000) + "\nb" << true << true;
+        row("typed into a line of 10,000") << chars(10'000, 'x') << "type"
+                                           << "y" << true << true;
+        // Beyond what "Load" takes.
+        row("a line of 1,000,001 characters pasted")
+            << ""
+            << "paste" << chars(1'000'001) << false << false;
+        row("a line of 1,000,001 characters dropped")
+            << ""
+            << "drop" << chars(1'000'001) << false << false;
+        row("pasted into a line, which grows too long")
+            << chars(600'000, 'x') << "paste" << chars(400'001) << false << true;
+        row("more text than a box holds pasted")
+            << ""
+            << "paste" << (chars(999, 'z') + u'\n').repeated(MaxLoadedTextBytes / 1000 + 1) << false
+            << false;
+    }
+}
+
+// Text typed, pasted or dropped into a box meets the limits of "Load": a long line wraps anywhere,
+// a line or a text larger than a box can lay out is refused with the message "Load" gives.
+void TestBadInput::longLineTyped()
+{
+    QFETCH(QString, box);
+    QFETCH(QString, before);
+    QFETCH(QString, road);
+    QFETCH(QString, added);
+    QFETCH(bool, taken);
+    QFETCH(bool, wrapAnywhere);
+
+    if (box == u"Text4")
+        m_->usePattern();
+    QPlainTextEdit *target = m_->box(box);
+    target->setFocus();
+    const auto paste = [target](const QString &text) {
+        QApplication::clipboard()->setText(text);
+        // Wayland keeps the clipboard per seat, and the headless compositor of the test run has
+        // none.
+        if (QApplication::clipboard()->text() != text)
+            return false;
+        QTest::keyClick(target, Qt::Key_V, Qt::ControlModifier);
+        return true;
+    };
+    if (!before.isEmpty() && !paste(before))
+        QSKIP("no clipboard without a seat");
+    if (road == u"paste") {
+        if (!paste(added))
+            QSKIP("no clipboard without a seat");
+    } else if (road == u"drop") {
+        QMimeData data;
+        data.setText(added);
+        QWidget *viewport = target->viewport();
+        const QPoint at = viewport->rect().center();
+        QDragEnterEvent enter(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(viewport, &enter);
+        QDropEvent drop(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(viewport, &drop);
+    } else {
+        QTest::keyClicks(target, added);
+    }
+    // A message waits until the drop has ended.
+    QCoreApplication::sendPostedEvents(m_->form.get(), QEvent::MetaCall);
+
+    QCOMPARE(target->wordWrapMode() == QTextOption::WrapAnywhere, wrapAnywhere);
+    const QString expected =
+        QString(taken ? before + added : before).replace(u'\n', QStringLiteral("\r\n"));
+    // Not QCOMPARE: a failure would print a million characters.
+    QVERIFY(textBoxText(*target) == expected);
+    if (taken) {
+        QCOMPARE(m_->messages.shown.size(), 0);
+    } else {
+        QCOMPARE(m_->messages.shown.size(), 1);
+        QCOMPARE(m_->messages.shown.front().title, QStringLiteral("Error"));
+        QCOMPARE(m_->messages.shown.front().text,
+                 QStringLiteral("There is no memory. Choose less big text."));
+    }
 }
 
 void TestBadInput::saveToUnwritableTarget()

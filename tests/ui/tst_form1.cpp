@@ -16,6 +16,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenuBar>
+#include <QMimeData>
 #include <QPlainTextEdit>
 #include <QProcess>
 #include <QPushButton>
@@ -74,6 +75,8 @@ private Q_SLOTS:
     void enterStartsNothing();
     void runWritesCliPage_data();
     void runWritesCliPage();
+    void boxTakesTextAsGiven_data();
+    void boxTakesTextAsGiven();
     void runShowsPage();
     void twoRunsOneWindow();
     void closedResultWindowComesBack();
@@ -104,6 +107,8 @@ private:
     }
     QAction *action(const char *name) { return child<QAction>(name); }
     void typeText(const QString &text);
+    // Pastes text into widget with Ctrl+V; false where the platform has no clipboard.
+    bool paste(QWidget *widget, const QString &text);
     void clickRun();
     // Clicks "Run" and waits until the result window has loaded the page.
     bool clickRunAndWait();
@@ -137,6 +142,17 @@ void TestForm1::typeText(const QString &text)
         else // as a keyboard layout with the letter would send it
             QTest::sendKeyEvent(QTest::Click, text1, Qt::Key_A, QString(c), Qt::NoModifier);
     }
+}
+
+bool TestForm1::paste(QWidget *widget, const QString &text)
+{
+    QApplication::clipboard()->setText(text);
+    // Wayland keeps the clipboard per seat, and the headless compositor of the test run has none.
+    if (QApplication::clipboard()->text() != text)
+        return false;
+    widget->setFocus();
+    QTest::keyClick(widget, Qt::Key_V, Qt::ControlModifier);
+    return true;
 }
 
 void TestForm1::clickRun()
@@ -337,44 +353,87 @@ void TestForm1::enterStartsNothing()
 
 void TestForm1::runWritesCliPage_data()
 {
-    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("road");         // how the text reaches Text1: "typed" or "loaded"
     QTest::addColumn<QStringList>("clicks");   // option buttons and check boxes to click
     QTest::addColumn<QStringList>("settings"); // control name, text: pairs
+    QTest::addColumn<QStringList>("pasted");   // control name, text: pairs, pasted with Ctrl+V
     QTest::addColumn<QStringList>("cliArguments");
     QTest::addColumn<QStringList>("linked"); // the visible text of each link on the page
 
+    const QString typed = QStringLiteral("typed");
+    const QString loaded = QStringLiteral("loaded");
     QTest::newRow("lines with path")
-        << "Apple\nplum\n\npe?ar" << QStringList{} << QStringList{"Text3", "fruit/"}
-        << QStringList{"--path", "fruit/"} << QStringList{"Apple", "plum", "pear"};
+        << "Apple\nplum\n\npe?ar" << typed << QStringList{} << QStringList{"Text3", "fruit/"}
+        << QStringList{} << QStringList{"--path", "fruit/"} << QStringList{"Apple", "plum", "pear"};
     QTest::newRow("space divider, cases, target")
-        << QStringLiteral("Äpfel  groß")
+        << QStringLiteral("Äpfel  groß") << typed
         << QStringList{"opDivider(1)", "opLinkReg(1)", "opWordReg(2)"}
-        << QStringList{"Combo2", "_blank", "Combo1", "htm"}
+        << QStringList{"Combo2", "_blank", "Combo1", "htm"} << QStringList{}
         << QStringList{"--divider", "space",    "--link-case", "upper",  "--word-case",
                        "lower",     "--target", "_blank",      "--type", "htm"}
         << QStringList{QStringLiteral("äpfel"), QStringLiteral("groß")};
     QTest::newRow("custom divider, filters off")
-        << "a;;b/c;;" << QStringList{"opDivider(2)", "chFilter(0)", "chFilter(1)"}
-        << QStringList{"Text2", ";;"}
+        << "a;;b/c;;" << typed << QStringList{"opDivider(2)", "chFilter(0)", "chFilter(1)"}
+        << QStringList{"Text2", ";;"} << QStringList{}
         << QStringList{"--divider", "other", "--divider-text", ";;", "--keep-chars", "--keep-empty"}
         << QStringList{"a", "b/c", ""};
     QTest::newRow("pattern with a line break")
-        << "x\ny" << QStringList{"Option2(1)"} << QStringList{"Text4", "<li>\n*href*</li>"}
-        << QStringList{"--pattern", "<li>\r\n*href*</li>"} << QStringList{"x", "y"};
+        << "x\ny" << typed << QStringList{"Option2(1)"} << QStringList{"Text4", "<li>\n*href*</li>"}
+        << QStringList{} << QStringList{"--pattern", "<li>\r\n*href*</li>"}
+        << QStringList{"x", "y"};
     QTest::newRow("no-break space stays inside a word")
-        << QStringLiteral("a\u00a0b c") << QStringList{"opDivider(1)"} << QStringList{}
-        << QStringList{"--divider", "space"} << QStringList{QStringLiteral("a\u00a0b"), "c"};
+        << QStringLiteral("a\u00a0b c") << typed << QStringList{"opDivider(1)"} << QStringList{}
+        << QStringList{} << QStringList{"--divider", "space"}
+        << QStringList{QStringLiteral("a\u00a0b"), "c"};
+
+    // Only CR LF divides lines: the characters a text box uses for its own line breaks are
+    // characters of the words.
+    QTest::newRow("line and paragraph separators, loaded")
+        << QStringLiteral("a\u2028b\r\nc\u2029d") << loaded << QStringList{} << QStringList{}
+        << QStringList{} << QStringList{}
+        << QStringList{QStringLiteral("a\u2028b"), QStringLiteral("c\u2029d")};
+    QTest::newRow("frame markers, loaded")
+        << QStringLiteral("a\ufdd0b\nc\ufdd1d\ufdd0") << loaded << QStringList{} << QStringList{}
+        << QStringList{} << QStringList{}
+        << QStringList{QStringLiteral("a\ufdd0b"), QStringLiteral("c\ufdd1d\ufdd0")};
+    QTest::newRow("separators, typed")
+        << QStringLiteral("a\u2029b\nc\u2028d") << typed << QStringList{} << QStringList{}
+        << QStringList{} << QStringList{}
+        << QStringList{QStringLiteral("a\u2029b"), QStringLiteral("c\u2028d")};
+    QTest::newRow("line separator as the divider")
+        << QStringLiteral("a\u2028b\u2028c\nd") << loaded << QStringList{"opDivider(2)"}
+        << QStringList{} << QStringList{"Text2", QStringLiteral("\u2028")}
+        << QStringList{"--divider", "other", "--divider-text", QStringLiteral("\u2028")}
+        << QStringList{"a", "b", "c\r\nd"};
+    QTest::newRow("pasted blank line as the divider")
+        << "one\ntwo\n\nthree" << typed << QStringList{"opDivider(2)"} << QStringList{}
+        << QStringList{"Text2", "\n\n"}
+        << QStringList{"--divider", "other", "--divider-text", "\n\n"}
+        << QStringList{"one\r\ntwo", "three"};
+    QTest::newRow("pasted CR as the divider")
+        << "one\r\ntwo\rthree" << loaded << QStringList{"opDivider(2)"} << QStringList{}
+        << QStringList{"Text2", "\r"} << QStringList{"--divider", "other", "--divider-text", "\r"}
+        << QStringList{"one", "two", "three"};
 }
 
 void TestForm1::runWritesCliPage()
 {
-    QFETCH(QString, typed);
+    QFETCH(QString, text);
+    QFETCH(QString, road);
     QFETCH(QStringList, clicks);
     QFETCH(QStringList, settings);
+    QFETCH(QStringList, pasted);
     QFETCH(QStringList, cliArguments);
     QFETCH(QStringList, linked);
 
-    typeText(typed);
+    if (road == u"loaded") {
+        m_->fileDialog.answers = {{m_->writeFile(QStringLiteral("words.txt"), text.toUtf8())}};
+        action("mnuLoad")->trigger();
+        QCOMPARE(m_->messages.shown.size(), 0);
+    } else {
+        typeText(text);
+    }
     for (const QString &name : clicks)
         QTest::mouseClick(m_->form->findChild<QAbstractButton *>(name), Qt::LeftButton);
     for (qsizetype i = 0; i + 1 < settings.size(); i += 2) {
@@ -392,6 +451,10 @@ void TestForm1::runWritesCliPage()
             QTest::keyClicks(QApplication::focusWidget(), settings[i + 1]);
         }
     }
+    for (qsizetype i = 0; i + 1 < pasted.size(); i += 2) {
+        if (!paste(m_->form->findChild<QWidget *>(pasted[i]), pasted[i + 1]))
+            QSKIP("no clipboard without a seat");
+    }
     clickRun();
     const QByteArray page = readBytes(pagePath());
     QCOMPARE(linkedWords(page), linked);
@@ -400,11 +463,82 @@ void TestForm1::runWritesCliPage()
     QProcess cli;
     cli.start(qEnvironmentVariable("QUENVAR_CLI"), cliArguments);
     QVERIFY(cli.waitForStarted());
-    cli.write(typed.toUtf8());
+    cli.write(text.toUtf8());
     cli.closeWriteChannel();
     QVERIFY(cli.waitForFinished());
     QCOMPARE(cli.exitCode(), 0);
     QCOMPARE(page, cli.readAllStandardOutput());
+}
+
+void TestForm1::boxTakesTextAsGiven_data()
+{
+    QTest::addColumn<QString>("box");
+    QTest::addColumn<QString>("road"); // "paste", "drop", "cut and paste" or "Shift+Enter"
+    QTest::addColumn<QString>("given");
+    QTest::addColumn<QString>("handed"); // what "Run" reads from the box
+
+    const QString separators = QStringLiteral("a\u2028b\nc\u2029d\ufdd0e\ufdd1f\r\ng\rh");
+    const QString kept = QStringLiteral("a\u2028b\r\nc\u2029d\ufdd0e\ufdd1f\r\ng\r\nh");
+    for (const char *box : {"Text1", "Text4"}) {
+        const auto row = [box](const char *name) -> QTestData & {
+            return QTest::addRow("%s: %s", box, name) << QString::fromLatin1(box);
+        };
+        row("pasted separators") << "paste" << separators << kept;
+        row("dropped separators") << "drop" << separators << kept;
+        row("separators cut and pasted back") << "cut and paste" << separators << kept;
+        row("pasted replacement characters") << "paste" << QStringLiteral("\ufffd\u2029\ufffd")
+                                             << QStringLiteral("\ufffd\u2029\ufffd");
+        // The key gives the box's own line break, which must not stay a character of the line.
+        row("Shift+Enter between lines") << "Shift+Enter"
+                                         << "a\nb"
+                                         << "a\r\nb";
+    }
+}
+
+// Whatever road a text takes into a box, "Run" reads it back as it was, line breaks as CR LF.
+void TestForm1::boxTakesTextAsGiven()
+{
+    QFETCH(QString, box);
+    QFETCH(QString, road);
+    QFETCH(QString, given);
+    QFETCH(QString, handed);
+
+    if (box == u"Text4")
+        m_->usePattern();
+    QPlainTextEdit *target = m_->box(box);
+    target->setFocus();
+    if (road == u"paste" || road == u"cut and paste") {
+        if (!paste(target, given))
+            QSKIP("no clipboard without a seat");
+        if (road == u"cut and paste") {
+            QTest::keyClick(target, Qt::Key_A, Qt::ControlModifier);
+            QTest::keyClick(target, Qt::Key_X, Qt::ControlModifier);
+            QCOMPARE(target->toPlainText(), QString());
+            QCOMPARE(QApplication::clipboard()->text(),
+                     QString(handed).replace(QStringLiteral("\r\n"), QStringLiteral("\n")));
+            QTest::keyClick(target, Qt::Key_V, Qt::ControlModifier);
+        }
+    } else if (road == u"drop") {
+        QMimeData data;
+        data.setText(given);
+        QWidget *viewport = target->viewport();
+        const QPoint at = viewport->rect().center();
+        QDragEnterEvent enter(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(viewport, &enter);
+        QDropEvent drop(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(viewport, &drop);
+        QVERIFY(drop.isAccepted());
+    } else {
+        for (const QString &line : given.split(u'\n')) {
+            if (!target->document()->isEmpty())
+                QTest::keyClick(target, Qt::Key_Return, Qt::ShiftModifier);
+            QTest::keyClicks(target, line);
+        }
+    }
+    clickRun();
+    QCOMPARE(m_->form->pageSettings().Pattern, box == u"Text4" ? handed : QString());
+    if (box == u"Text1")
+        QCOMPARE(linkedWords(readBytes(pagePath())), handed.split(QStringLiteral("\r\n")));
 }
 
 void TestForm1::runShowsPage()

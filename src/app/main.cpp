@@ -2,6 +2,7 @@
 #include "dialogs/filechooser.h"
 #include "dialogs/qtfiledialog.h"
 #include "dialogs/qtmessageboxes.h"
+#include "endwatch.h"
 #include "modul1.h"
 #include "ui/form1.h"
 #include "ui/screenreaderaccess.h"
@@ -37,5 +38,8 @@ int main(int argc, char *argv[])
             &form1, [&form1, &commandLine] { form1.openText(commandLine.file()); },
             Qt::QueuedConnection);
     }
-    return app.exec();
+    const int exitCode = app.exec();
+    // The page is gone by now; the windows follow, unless the web engine holds them up.
+    Quenvar::EndWatch::start(exitCode);
+    return exitCode;
 }

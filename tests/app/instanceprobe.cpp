@@ -4,7 +4,9 @@
 // without closing any window, as the end of the desktop session does. "load URL" loads URL in the
 // result window's view (answers "loaded" or "failed" when the load ends), "messages" answers the
 // number of message boxes shown and the last one's text, "text" answers Text1's text.
-// "--keep-sandbox" leaves the web view's sandbox as the environment says.
+// "hold end" makes taking the windows down wait for ever, as a web engine thread stuck on a file
+// would. "--keep-sandbox" leaves the web view's sandbox as the environment says.
+#include "app/endwatch.h"
 #include "app/modul1.h"
 #include "dialogs/filechooser.h"
 #include "guitestmain.h"
@@ -90,11 +92,21 @@ int main(int argc, char *argv[])
                 answer(form.findChild<QPlainTextEdit *>(QStringLiteral("Text1"))
                            ->toPlainText()
                            .toUtf8());
+            } else if (line == "hold end") {
+                // Destroyed with the main window, after the event loop: it never returns.
+                auto *holder = new QObject(&form);
+                QObject::connect(holder, &QObject::destroyed, [] {
+                    for (;;)
+                        ::pause();
+                });
+                answer("holding");
             } else if (line == "end") {
                 QCoreApplication::exit(0);
             }
         }
     });
     answer("ready");
-    return app.exec();
+    const int exitCode = app.exec();
+    Quenvar::EndWatch::start(exitCode); // as the program does
+    return exitCode;
 }

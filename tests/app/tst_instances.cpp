@@ -140,6 +140,8 @@ private Q_SLOTS:
     void folderOthersWriteKeepsPageInCache();
     void endsWhileViewWaitsForFifo_data();
     void endsWhileViewWaitsForFifo();
+    void endsWhenTakingWindowsDownHangs_data();
+    void endsWhenTakingWindowsDownHangs();
     void rootWithSandboxKeepsText_data();
     void rootWithSandboxKeepsText();
 
@@ -422,6 +424,29 @@ void TestInstances::endsWhileViewWaitsForFifo()
         QVERIFY(first.exit());
     QVERIFY(!QFile::exists(firstPage()));
     QVERIFY(QFileInfo(fifo).isFile() == false && QFileInfo::exists(fifo));
+}
+
+void TestInstances::endsWhenTakingWindowsDownHangs_data()
+{
+    QTest::addColumn<int>("signal"); // 0: Exit
+
+    QTest::newRow("Exit") << 0;
+    QTest::newRow("SIGTERM") << int(SIGTERM);
+}
+
+void TestInstances::endsWhenTakingWindowsDownHangs()
+{
+    QFETCH(int, signal);
+
+    Instance instance(m_program);
+    QVERIFY(instance.started());
+    const QString page = instance.run("alpha");
+    QCOMPARE(instance.ask("hold end"), QByteArray("holding"));
+    if (signal == 0)
+        QVERIFY(instance.exit());
+    else
+        QVERIFY(instance.signal(signal));
+    QVERIFY(!QFile::exists(page));
 }
 
 void TestInstances::rootWithSandboxKeepsText_data()

@@ -374,6 +374,8 @@ void TestInstances::folderOthersWriteKeepsPageInCache()
 
     Quenvar::UnprivilegedUser::Command command = user.command(program, {});
     command.environment.insert(QStringLiteral("XDG_CACHE_HOME"), home + QStringLiteral("/.cache"));
+    // The other user may not use this user's display (a Wayland compositor's socket is private).
+    command.environment.insert(QStringLiteral("QUENVAR_TEST_PLATFORM"), QStringLiteral("offscreen"));
     Instance instance(command);
     QVERIFY(instance.started());
     QVERIFY(QFile::link(victim, shared + QStringLiteral("/temp.html")));

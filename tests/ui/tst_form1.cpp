@@ -900,8 +900,9 @@ void TestForm1::enterPressesFocusedButton()
         QVERIFY(about);
         auto *ok = about->findChild<QPushButton *>(QStringLiteral("Command1"));
         about->activateWindow();
-        // Not qWaitForWindowActive: a transient window counts as active with its parent.
-        QTRY_COMPARE(QGuiApplication::focusWindow(), about->windowHandle());
+        // Not qWaitForWindowActive: a transient window counts as active with its parent. Not the
+        // focus window either: a headless Wayland compositor activates none (guitestmain.h).
+        QTRY_COMPARE(QApplication::activeWindow(), about.data());
         QCOMPARE(QApplication::focusWidget(), ok);
         QTest::keyClick(ok, Qt::Key(key), modifiers);
         QVERIFY(m_->form->isEnabled());

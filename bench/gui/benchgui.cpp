@@ -17,6 +17,7 @@
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFile>
+#include <QHash>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSignalSpy>
@@ -63,15 +64,46 @@ double peakMegabytes(const QString &pid)
     return 0;
 }
 
-// Peak memory of the web view's helper processes, which are this process's descendants.
+// The parent of a process, from /proc; 0 when it has ended. The name in the stat line may hold
+// blanks and parentheses: the fields after it start behind its last ')'.
+qint64 parentPid(const QString &pid)
+{
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!stat.open(QIODevice::ReadOnly))
+        return 0;
+    const QByteArray line = stat.readAll();
+    const QList<QByteArray> fields = line.mid(line.lastIndexOf(')') + 1).trimmed().split(' ');
+    return fields.size() > 1 ? fields[1].toLongLong() : 0;
+}
+
+// Peak memory of the web view's helper processes: this program's own, its descendants, and no
+// other program's that happens to run on the machine.
 double webViewPeakMegabytes()
 {
+    QHash<qint64, qint64> parents;
+    for (const QString &pid : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs)) {
+        bool isPid = false;
+        const qint64 id = pid.toLongLong(&isPid);
+        if (isPid)
+            parents.insert(id, parentPid(pid));
+    }
+    const qint64 self = QCoreApplication::applicationPid();
+    const auto isOurs = [&parents, self](qint64 pid) {
+        // Bounded: a pid reused while walking could close a loop.
+        for (int depth = 0; depth < 64 && pid > 1; ++depth) {
+            pid = parents.value(pid);
+            if (pid == self)
+                return true;
+        }
+        return false;
+    };
     double total = 0;
-    const QString self = QString::number(QCoreApplication::applicationPid());
-    const QStringList pids = QDir(QStringLiteral("/proc")).entryList(QDir::Dirs);
-    for (const QString &pid : pids) {
+    for (auto it = parents.cbegin(); it != parents.cend(); ++it) {
+        if (!isOurs(it.key()))
+            continue;
+        const QString pid = QString::number(it.key());
         QFile cmdline(QStringLiteral("/proc/%1/cmdline").arg(pid));
-        if (pid == self || !cmdline.open(QIODevice::ReadOnly))
+        if (!cmdline.open(QIODevice::ReadOnly))
             continue;
         const QByteArray command = cmdline.readAll();
         if (command.contains("QtWebEngineProcess") && command.contains("--type="))

@@ -38,14 +38,58 @@ QUENVAR_INLINE_IN_CLONES bool isStripped(QChar c)
     return StrippedChars[qMin(c.unicode(), char16_t(127))];
 }
 
-#if QT_COMPILER_USES(sse2)
-// Where the eight characters of block are among the nine: one byte pair per character.
-QUENVAR_INLINE_IN_CLONES __m128i strippedCharsIn(__m128i block)
+// value, read from memory where it is used. The compiler would otherwise build vector constants
+// from immediates on every call (three instructions apiece, a call per word): the empty asm hides
+// what value holds.
+template<typename T>
+QUENVAR_INLINE_IN_CLONES const T &inMemory(const T &value)
 {
-    __m128i found = _mm_setzero_si128();
-    for (char c : StrippedCharList)
-        found = _mm_or_si128(found, _mm_cmpeq_epi16(block, _mm_set1_epi16(c)));
-    return found;
+    const T *address = &value;
+#if defined(__GNUC__)
+    asm("" : "+r"(address));
+#endif
+    return *address;
+}
+
+#if QT_COMPILER_USES(sse2)
+// The nine characters pair up where one bit tells them apart ('*' ':', '/' '?', '<' '>', '\\'
+// '|'): with that bit set, five comparisons find all nine. Their operands, eight equal characters
+// each.
+struct alignas(16) StrippedCharCheck
+{
+    char16_t bit4[8], bit1[8], bit5[8];
+    char16_t starColon[8], slashQuestion[8], lessGreater[8], backslashBar[8], quote[8];
+};
+
+constexpr StrippedCharCheck StrippedCharOperands = {
+    {0x10, 0x10, 0x10, 0x10, 0x10, 0x10, 0x10, 0x10},
+    {0x02, 0x02, 0x02, 0x02, 0x02, 0x02, 0x02, 0x02},
+    {0x20, 0x20, 0x20, 0x20, 0x20, 0x20, 0x20, 0x20},
+    {u':', u':', u':', u':', u':', u':', u':', u':'},
+    {u'?', u'?', u'?', u'?', u'?', u'?', u'?', u'?'},
+    {u'>', u'>', u'>', u'>', u'>', u'>', u'>', u'>'},
+    {u'|', u'|', u'|', u'|', u'|', u'|', u'|', u'|'},
+    {u'"', u'"', u'"', u'"', u'"', u'"', u'"', u'"'},
+};
+
+QUENVAR_INLINE_IN_CLONES __m128i load(const char16_t (&chars)[8])
+{
+    return _mm_load_si128(reinterpret_cast<const __m128i *>(chars));
+}
+
+// Where the eight characters of block are among the nine: one byte pair per character.
+QUENVAR_INLINE_IN_CLONES __m128i strippedCharsIn(__m128i block, const StrippedCharCheck &c)
+{
+    const __m128i bit4 = _mm_or_si128(block, load(c.bit4));
+    const __m128i starColonSlashQuestion = _mm_or_si128(
+        _mm_cmpeq_epi16(bit4, load(c.starColon)), _mm_cmpeq_epi16(bit4, load(c.slashQuestion)));
+    const __m128i lessGreater =
+        _mm_cmpeq_epi16(_mm_or_si128(block, load(c.bit1)), load(c.lessGreater));
+    const __m128i backslashBar =
+        _mm_cmpeq_epi16(_mm_or_si128(block, load(c.bit5)), load(c.backslashBar));
+    const __m128i quote = _mm_cmpeq_epi16(block, load(c.quote));
+    return _mm_or_si128(_mm_or_si128(starColonSlashQuestion, lessGreater),
+                        _mm_or_si128(backslashBar, quote));
 }
 #endif
 
@@ -58,6 +102,7 @@ QUENVAR_INLINE_IN_CLONES bool copyFindingStripped(QStringView item, QChar *to)
     // Eight characters at a time, the last eight overlapping those before: a word of eight to
     // sixteen characters needs no loop whose end depends on its length, which costs more than
     // the copy where lengths vary.
+    const StrippedCharCheck &operands = inMemory(StrippedCharOperands);
     if (size >= 8) {
         auto *target = reinterpret_cast<__m128i *>(to);
         const auto *source = reinterpret_cast<const __m128i *>(from);
@@ -65,11 +110,11 @@ QUENVAR_INLINE_IN_CLONES bool copyFindingStripped(QStringView item, QChar *to)
         for (qsizetype i = 0; i + 8 < size; i += 8) {
             const __m128i block = _mm_loadu_si128(source + i / 8);
             _mm_storeu_si128(target + i / 8, block);
-            found = _mm_or_si128(found, strippedCharsIn(block));
+            found = _mm_or_si128(found, strippedCharsIn(block, operands));
         }
         const __m128i last = _mm_loadu_si128(reinterpret_cast<const __m128i *>(from + size - 8));
         _mm_storeu_si128(reinterpret_cast<__m128i *>(to + size - 8), last);
-        found = _mm_or_si128(found, strippedCharsIn(last));
+        found = _mm_or_si128(found, strippedCharsIn(last, operands));
         return _mm_movemask_epi8(found) != 0;
     }
     // A word of four to seven characters the same way, from two overlapping halves of four: the
@@ -83,7 +128,7 @@ QUENVAR_INLINE_IN_CLONES bool copyFindingStripped(QStringView item, QChar *to)
         std::memcpy(static_cast<void *>(to), &head, sizeof head);
         std::memcpy(static_cast<void *>(to + size - 4), &tail, sizeof tail);
         const __m128i block = _mm_set_epi64x(static_cast<qint64>(tail), static_cast<qint64>(head));
-        return _mm_movemask_epi8(strippedCharsIn(block)) != 0;
+        return _mm_movemask_epi8(strippedCharsIn(block, operands)) != 0;
     }
 #endif
     bool found = false;
@@ -130,6 +175,116 @@ QUENVAR_INLINE_IN_CLONES QChar *copyText(QStringView text, QChar *to)
     return to + size;
 }
 
+// Whether item holds ASCII characters only.
+QUENVAR_INLINE_IN_CLONES bool isAsciiItem(QStringView item)
+{
+    const char16_t *from = item.utf16();
+    const qsizetype size = item.size();
+#if QT_COMPILER_USES(sse2)
+    if (size >= 8) {
+        const auto *source = reinterpret_cast<const __m128i *>(from);
+        __m128i all = _mm_loadu_si128(reinterpret_cast<const __m128i *>(from + size - 8));
+        for (qsizetype i = 0; i + 8 < size; i += 8)
+            all = _mm_or_si128(all, _mm_loadu_si128(source + i / 8));
+        // No character has a bit set from bit 7 up.
+        return _mm_movemask_epi8(_mm_cmpeq_epi16(_mm_srli_epi16(all, 7), _mm_setzero_si128()))
+               == 0xffff;
+    }
+    if (size >= 4) {
+        quint64 head;
+        quint64 tail;
+        std::memcpy(&head, from, sizeof head);
+        std::memcpy(&tail, from + size - 4, sizeof tail);
+        return ((head | tail) & 0xff80ff80ff80ff80) == 0;
+    }
+#endif
+    char16_t all = 0;
+    for (qsizetype i = 0; i < size; ++i)
+        all |= from[i];
+    return all < 128;
+}
+
+// The letters one case choice changes: ASCII letters from first to first + 25.
+struct alignas(16) AsciiLetters
+{
+    char16_t before[8]; // first - 1
+    char16_t after[8];  // first + 26
+    char16_t bit5[8];   // the bit that tells the two cases apart
+};
+
+constexpr AsciiLetters SmallLetters = {
+    {u'a' - 1, u'a' - 1, u'a' - 1, u'a' - 1, u'a' - 1, u'a' - 1, u'a' - 1, u'a' - 1},
+    {u'z' + 1, u'z' + 1, u'z' + 1, u'z' + 1, u'z' + 1, u'z' + 1, u'z' + 1, u'z' + 1},
+    {32, 32, 32, 32, 32, 32, 32, 32}};
+constexpr AsciiLetters CapitalLetters = {
+    {u'A' - 1, u'A' - 1, u'A' - 1, u'A' - 1, u'A' - 1, u'A' - 1, u'A' - 1, u'A' - 1},
+    {u'Z' + 1, u'Z' + 1, u'Z' + 1, u'Z' + 1, u'Z' + 1, u'Z' + 1, u'Z' + 1, u'Z' + 1},
+    {32, 32, 32, 32, 32, 32, 32, 32}};
+
+// Copies size characters from from to to (the same place, or one that does not overlap it) with
+// the ASCII letters among them in the other case; letters says which.
+QUENVAR_INLINE_IN_CLONES void copySwitchingCase(const QChar *from, QChar *to, qsizetype size,
+                                                const AsciiLetters &letters)
+{
+#if QT_COMPILER_USES(sse2)
+    const __m128i before = load(letters.before);
+    const __m128i after = load(letters.after);
+    const __m128i bit5 = load(letters.bit5);
+    const auto switched = [&](__m128i block) {
+        const __m128i letter =
+            _mm_and_si128(_mm_cmpgt_epi16(block, before), _mm_cmplt_epi16(block, after));
+        return _mm_xor_si128(block, _mm_and_si128(letter, bit5));
+    };
+    // Blocks of eight, or two halves of four, the last overlapping those before; a character
+    // switched twice in place is switched once, for it is no longer a letter of that case.
+    if (size >= 8) {
+        const __m128i last = _mm_loadu_si128(reinterpret_cast<const __m128i *>(from + size - 8));
+        for (qsizetype i = 0; i + 8 < size; i += 8) {
+            const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i *>(from + i));
+            _mm_storeu_si128(reinterpret_cast<__m128i *>(to + i), switched(block));
+        }
+        _mm_storeu_si128(reinterpret_cast<__m128i *>(to + size - 8), switched(last));
+        return;
+    }
+    if (size >= 4) {
+        quint64 head;
+        quint64 tail;
+        std::memcpy(&head, from, sizeof head);
+        std::memcpy(&tail, from + size - 4, sizeof tail);
+        const __m128i block =
+            switched(_mm_set_epi64x(static_cast<qint64>(tail), static_cast<qint64>(head)));
+        head = static_cast<quint64>(_mm_cvtsi128_si64(block));
+        tail = static_cast<quint64>(_mm_cvtsi128_si64(_mm_unpackhi_epi64(block, block)));
+        std::memcpy(static_cast<void *>(to), &head, sizeof head);
+        std::memcpy(static_cast<void *>(to + size - 4), &tail, sizeof tail);
+        return;
+    }
+#endif
+    const char16_t first = letters.before[0] + 1;
+    for (qsizetype i = 0; i < size; ++i) {
+        const char16_t c = from[i].unicode();
+        to[i] = char16_t(c - first) < 26 ? char16_t(c ^ 32) : c;
+    }
+}
+
+// Copies size characters from from to to, as copySwitchingCase does, in the case choice's case.
+QUENVAR_INLINE_IN_CLONES void copyInAsciiCase(const QChar *from, QChar *to, qsizetype size,
+                                              CaseChoice choice)
+{
+    switch (choice) {
+    case CaseChoice::Upper:
+        copySwitchingCase(from, to, size, inMemory(SmallLetters));
+        return;
+    case CaseChoice::Lower:
+        copySwitchingCase(from, to, size, inMemory(CapitalLetters));
+        return;
+    case CaseChoice::Keep:
+        break;
+    }
+    if (from != to)
+        copyText(QStringView(from, size), to);
+}
+
 // Writes the anchor of a link and a word of kept case at to: start, the item (without the nine
 // characters when strip), middle, the same word again and end. Returns the end of the anchor and
 // the word's length in wordSize.
@@ -143,6 +298,24 @@ QUENVAR_VEX_CLONES QChar *writeKeptAnchor(QChar *to, QStringView start, QStringV
     QChar *last = copyText(middle, wordEnd);
     last = copyText(QStringView(wordStart, wordSize), last);
     return copyText(end, last);
+}
+
+// writeKeptAnchor for an item of ASCII characters whose link or word changes case: the link's word
+// in linkCase, the visible word in wordCase. Returns null when the item holds another character.
+QUENVAR_VEX_CLONES QChar *writeAsciiCaseAnchor(QChar *to, QStringView start, QStringView item,
+                                               bool strip, QStringView middle, QStringView end,
+                                               CaseChoice linkCase, CaseChoice wordCase,
+                                               qsizetype &wordSize)
+{
+    if (!isAsciiItem(item))
+        return nullptr;
+    QChar *const linkWord = copyText(start, to);
+    QChar *const linkWordEnd = strip ? copyFileNameChars(item, linkWord) : copyText(item, linkWord);
+    wordSize = linkWordEnd - linkWord;
+    QChar *const word = copyText(middle, linkWordEnd);
+    copyInAsciiCase(linkWord, word, wordSize, wordCase);
+    copyInAsciiCase(linkWord, linkWord, wordSize, linkCase);
+    return copyText(end, word + wordSize);
 }
 
 // Appends the parts to out with a single size check: entries are short and many.
@@ -170,21 +343,57 @@ QString stripFileNameChars(QStringView item)
     return result;
 }
 
-MakeEntry::MakeEntry(const PageSettings &settings)
-    : m_settings(settings)
-    , m_keptCase(settings.LinkCase == CaseChoice::Keep && settings.WordCase == CaseChoice::Keep)
-    , m_locale(QLocale::system())
+namespace {
+
+// text with its ASCII letters in the case choice's case, and nothing else changed.
+QString inAsciiCase(QString text, CaseChoice choice)
 {
-    if (m_settings.UsePattern)
+    for (QChar &c : text) {
+        if (choice == CaseChoice::Upper && c >= u'a' && c <= u'z')
+            c = QChar(c.unicode() - 32);
+        else if (choice == CaseChoice::Lower && c >= u'A' && c <= u'Z')
+            c = QChar(c.unicode() + 32);
+    }
+    return text;
+}
+
+} // namespace
+
+MakeEntry::MakeEntry(const PageSettings &settings, const QLocale &locale)
+    : m_settings(settings)
+    , m_locale(locale)
+    , m_keptCase(settings.LinkCase == CaseChoice::Keep && settings.WordCase == CaseChoice::Keep)
+    , m_onePlaceholder(true)
+    , m_entryEnd(ListEntryEnd.toString())
+{
+    if (m_settings.UsePattern) {
         m_patternParts = m_settings.Pattern.split(Href);
+        // The usual pattern holds the link once: its text goes around the anchor as it is written.
+        m_onePlaceholder = m_patternParts.size() == 2;
+        m_entryHead = m_onePlaceholder ? m_patternParts[0] : QString();
+        m_entryEnd = AnchorEnd.toString();
+        if (m_onePlaceholder)
+            m_entryEnd += m_patternParts[1] + LineEnd;
+    }
 
     m_linkStart = u'"' + m_settings.LinkPath;
     m_linkEnd = u'.' + m_settings.FileType + u'"';
     if (!m_settings.Target.isEmpty())
         m_tagEnd = QStringLiteral(" target=\"") + m_settings.Target + u'"';
     m_tagEnd += u'>';
-    m_keptAnchorStart = QStringLiteral("<a href=") + m_linkStart;
-    m_keptAnchorMiddle = m_linkEnd + m_tagEnd;
+
+    static const QString letters =
+        QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz");
+    const auto mapsAsciiAsAscii = [this](CaseChoice choice) {
+        return convertCase(letters, choice) == inAsciiCase(letters, choice);
+    };
+    m_asciiMapping =
+        mapsAsciiAsAscii(m_settings.WordCase)
+        && (m_settings.LinkCase == CaseChoice::Keep
+            || (mapsAsciiAsAscii(m_settings.LinkCase) && isAsciiText(m_linkStart + m_linkEnd)));
+    m_anchorStart =
+        m_entryHead + QStringLiteral("<a href=") + inAsciiCase(m_linkStart, m_settings.LinkCase);
+    m_anchorMiddle = inAsciiCase(m_linkEnd, m_settings.LinkCase) + m_tagEnd;
 }
 
 QString MakeEntry::convertCase(const QString &text, CaseChoice choice) const
@@ -200,34 +409,28 @@ QString MakeEntry::convertCase(const QString &text, CaseChoice choice) const
     return text;
 }
 
-bool MakeEntry::appendAnchor(QStringView item, QString &out, QStringView end) const
+bool MakeEntry::appendAnchor(QStringView item, QString &out) const
 {
-    if (m_keptCase)
-        return appendKeptAnchor(item, out, end);
-
-    // Removing characters from the word or from the link gives the same text: filter once.
-    const QString base = m_settings.StripChars ? stripFileNameChars(item) : item.toString();
-    const QString word = convertCase(base, m_settings.WordCase);
-    if (m_settings.SkipEmpty && word.isEmpty())
-        return false;
-    // The case of the link covers the path and the file type too, as one string.
-    QString link;
-    appendParts(link, {m_linkStart, base, m_linkEnd});
-    appendParts(out, {u"<a href=", convertCase(link, m_settings.LinkCase), m_tagEnd, word, end});
-    return true;
-}
-
-bool MakeEntry::appendKeptAnchor(QStringView item, QString &out, QStringView end) const
-{
-    // The link's word and the visible word are the same text: it is filtered straight into the
-    // link and copied from there, with no string of its own. Room is made for the item as it is;
-    // when characters were removed, the entry is cut to its length.
+    if (!m_keptCase && !m_asciiMapping)
+        return appendMappedAnchor(item, out);
+    // The link's word and the visible word are the same text, or differ in ASCII case only: it is
+    // filtered straight into the link and copied from there, with no string of its own. Room is
+    // made for the item as it is; when characters were removed, the entry is cut to its length.
     const qsizetype start = out.size();
-    out.resize(start + m_keptAnchorStart.size() + m_keptAnchorMiddle.size() + 2 * item.size()
-               + end.size());
+    out.resize(start + m_anchorStart.size() + m_anchorMiddle.size() + 2 * item.size()
+               + m_entryEnd.size());
+    QChar *const to = out.data() + start;
+    const bool strip = m_settings.StripChars;
     qsizetype wordSize = 0;
-    const QChar *last = writeKeptAnchor(out.data() + start, m_keptAnchorStart, item,
-                                        m_settings.StripChars, m_keptAnchorMiddle, end, wordSize);
+    const QChar *const last =
+        m_keptCase
+            ? writeKeptAnchor(to, m_anchorStart, item, strip, m_anchorMiddle, m_entryEnd, wordSize)
+            : writeAsciiCaseAnchor(to, m_anchorStart, item, strip, m_anchorMiddle, m_entryEnd,
+                                   m_settings.LinkCase, m_settings.WordCase, wordSize);
+    if (!last) {
+        out.truncate(start);
+        return appendMappedAnchor(item, out);
+    }
     if (m_settings.SkipEmpty && wordSize == 0) {
         out.truncate(start);
         return false;
@@ -237,28 +440,59 @@ bool MakeEntry::appendKeptAnchor(QStringView item, QString &out, QStringView end
     return true;
 }
 
-void MakeEntry::appendPatternLine(QStringView anchor, QString &out) const
+bool MakeEntry::appendMappedAnchor(QStringView item, QString &out) const
 {
+    // Removing characters from the word or from the link gives the same text: filter once.
+    const QString base = m_settings.StripChars ? stripFileNameChars(item) : item.toString();
+    const QString word = convertCase(base, m_settings.WordCase);
+    if (m_settings.SkipEmpty && word.isEmpty())
+        return false;
+    // The case of the link covers the path and the file type too, as one string: a letter's case
+    // may depend on its neighbours (the Greek final sigma).
+    QString link;
+    appendParts(link, {m_linkStart, base, m_linkEnd});
+    appendParts(out, {m_entryHead, u"<a href=", convertCase(link, m_settings.LinkCase), m_tagEnd,
+                      word, m_entryEnd});
+    return true;
+}
+
+bool MakeEntry::appendPatternEntry(QStringView item, QString &out) const
+{
+    const qsizetype start = out.size();
     out.append(m_patternParts.front());
-    for (qsizetype i = 1; i < m_patternParts.size(); ++i) {
-        out.append(anchor);
-        out.append(m_patternParts[i]);
+    const qsizetype anchorAt = out.size();
+    if (!appendAnchor(item, out)) {
+        out.truncate(start);
+        return false;
     }
+    if (m_patternParts.size() == 1) {
+        out.truncate(anchorAt);
+        out.append(LineEnd);
+        return true;
+    }
+    // The anchor again for every further placeholder, copied from the first within out.
+    const qsizetype anchorSize = out.size() - anchorAt;
+    qsizetype at = out.size();
+    qsizetype size = at + LineEnd.size() + (m_patternParts.size() - 2) * anchorSize;
+    for (qsizetype i = 1; i < m_patternParts.size(); ++i)
+        size += m_patternParts[i].size();
+    out.resize(size);
+    QChar *const data = out.data();
+    for (qsizetype i = 1; i < m_patternParts.size(); ++i) {
+        if (i > 1)
+            at = std::copy_n(data + anchorAt, anchorSize, data + at) - data;
+        at = std::copy(m_patternParts[i].begin(), m_patternParts[i].end(), data + at) - data;
+    }
+    data[at] = u'\r';
+    data[at + 1] = u'\n';
+    return true;
 }
 
 bool MakeEntry::appendEntry(QStringView item, QString &out) const
 {
-    // The usual settings, once per word: straight to the code that writes the entry.
-    if (m_keptCase && !m_settings.UsePattern)
-        return appendKeptAnchor(item, out, ListEntryEnd);
-    if (!m_settings.UsePattern)
-        return appendAnchor(item, out, ListEntryEnd);
-    QString anchor;
-    if (!appendAnchor(item, anchor, AnchorEnd))
-        return false;
-    appendPatternLine(anchor, out);
-    out.append(LineEnd);
-    return true;
+    if (!m_onePlaceholder)
+        return appendPatternEntry(item, out);
+    return appendAnchor(item, out);
 }
 
 bool MakeEntry::keepsAscii() const

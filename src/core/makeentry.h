@@ -14,7 +14,8 @@ namespace Quenvar {
 class MakeEntry
 {
 public:
-    explicit MakeEntry(const PageSettings &settings);
+    // Letters change case as locale maps them: the user's own by default.
+    explicit MakeEntry(const PageSettings &settings, const QLocale &locale = QLocale::system());
 
     // Appends the item's entry to out: the anchor and "<br>", or the pattern line, each followed
     // by CR LF. Returns false and appends nothing when the item is skipped.
@@ -24,26 +25,34 @@ public:
     bool keepsAscii() const;
 
 private:
-    // Appends the anchor element of item to out, closed by end ("</a>" and whatever follows it);
-    // false, appending nothing, when the item is skipped.
-    bool appendAnchor(QStringView item, QString &out, QStringView end) const;
-    // appendAnchor for a link and a word of kept case, the usual settings, where the word needs no
-    // string of its own.
-    bool appendKeptAnchor(QStringView item, QString &out, QStringView end) const;
-    void appendPatternLine(QStringView anchor, QString &out) const;
+    // Appends the entry's head, the anchor element of item and the entry's end to out; false,
+    // appending nothing, when the item is skipped.
+    bool appendAnchor(QStringView item, QString &out) const;
+    // appendAnchor through the locale's case mapping, for words that need it.
+    bool appendMappedAnchor(QStringView item, QString &out) const;
+    // The entry of a pattern whose placeholder is absent or repeated, around the anchor in out.
+    bool appendPatternEntry(QStringView item, QString &out) const;
     QString convertCase(const QString &text, CaseChoice choice) const;
 
     PageSettings m_settings;
-    bool m_keptCase; // links and words of kept case, written by appendKeptAnchor
+    QLocale m_locale;
+    bool m_keptCase; // links and words of kept case: the word needs no case mapping at all
+    // Words of ASCII characters take ASCII case mapping, which gives the locale's bytes for them
+    // (not so in Turkish, for one); the link's case covers path and file type too, so they must
+    // be ASCII as well.
+    bool m_asciiMapping;
+    bool m_onePlaceholder; // list entries, or a pattern holding the link once
     QStringList m_patternParts;
     // The anchor's fixed text, joined once: the link before and after the word, the rest of the
-    // opening tag, and for links of kept case the whole text before and between the words.
+    // opening tag; the whole text before and between the words for words of ASCII case; the
+    // pattern's text before the anchor, and the end of the entry after "</a>".
     QString m_linkStart;
     QString m_linkEnd;
     QString m_tagEnd;
-    QString m_keptAnchorStart;
-    QString m_keptAnchorMiddle;
-    QLocale m_locale;
+    QString m_entryHead;
+    QString m_entryEnd;
+    QString m_anchorStart;
+    QString m_anchorMiddle;
 };
 
 // item without the nine characters that cannot stand in file names.

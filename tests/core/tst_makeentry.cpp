@@ -7,6 +7,7 @@
 
 Q_DECLARE_METATYPE(Quenvar::PageSettings)
 Q_DECLARE_METATYPE(Quenvar::CaseChoice)
+Q_DECLARE_METATYPE(QLocale)
 
 using namespace Quenvar;
 
@@ -28,20 +29,22 @@ QString pageText(const QStringList &lines)
 }
 
 // The page text with item's entry appended after Before; written tells whether it was.
-QString appendedEntry(const QString &item, const PageSettings &settings, bool *written = nullptr)
+QString appendedEntry(const QString &item, const PageSettings &settings, bool *written = nullptr,
+                      const QLocale &locale = QLocale::system())
 {
     QString out = Before;
-    const bool appended = MakeEntry(settings).appendEntry(item, out);
+    const bool appended = MakeEntry(settings, locale).appendEntry(item, out);
     if (written)
         *written = appended;
     return out;
 }
 
 // Why the entry appended for item differs from the reference, or nothing when it does not.
-QString differenceFromReference(const QString &item, const PageSettings &settings)
+QString differenceFromReference(const QString &item, const PageSettings &settings,
+                                const QLocale &locale = QLocale::system())
 {
-    const QString expected = Before + referenceEntry(item, settings);
-    const QString appended = appendedEntry(item, settings);
+    const QString expected = Before + referenceEntry(item, settings, locale);
+    const QString appended = appendedEntry(item, settings, nullptr, locale);
     if (appended != expected)
         return QStringLiteral("item '%1' appended %2 instead of %3").arg(item, appended, expected);
     return {};
@@ -189,29 +192,95 @@ void TestMakeEntry::entry()
 void TestMakeEntry::caseMapping_data()
 {
     QTest::addColumn<QString>("item");
+    QTest::addColumn<CaseChoice>("linkCase");
     QTest::addColumn<CaseChoice>("wordCase");
+    QTest::addColumn<QLocale>("locale");
+    QTest::addColumn<QString>("link");
     QTest::addColumn<QString>("word");
 
+    const QLocale system = QLocale::system();
+    const QLocale turkish(QLocale::Turkish, QLocale::Turkey);
+    const CaseChoice keep = CaseChoice::Keep;
+    const CaseChoice upper = CaseChoice::Upper;
+    const CaseChoice lower = CaseChoice::Lower;
+
     QTest::newRow("sharp s uppercases to two letters")
-        << QStringLiteral("straße") << CaseChoice::Upper << QStringLiteral("STRASSE");
+        << QStringLiteral("straße") << keep << upper << system << QStringLiteral("straße.html")
+        << QStringLiteral("STRASSE");
     QTest::newRow("final sigma lowers as final")
-        << QStringLiteral("ΟΔΟΣ") << CaseChoice::Lower << QStringLiteral("οδος");
-    QTest::newRow("Cyrillic upper")
-        << QStringLiteral("груша") << CaseChoice::Upper << QStringLiteral("ГРУША");
+        << QStringLiteral("ΟΔΟΣ") << keep << lower << system << QStringLiteral("ΟΔΟΣ.html")
+        << QStringLiteral("οδος");
+    QTest::newRow("Cyrillic upper") << QStringLiteral("груша") << keep << upper << system
+                                    << QStringLiteral("груша.html") << QStringLiteral("ГРУША");
     QTest::newRow("digits and signs stay")
-        << QStringLiteral("a1-b_2") << CaseChoice::Upper << QStringLiteral("A1-B_2");
+        << QStringLiteral("a1-b_2") << keep << upper << system << QStringLiteral("a1-b_2.html")
+        << QStringLiteral("A1-B_2");
+
+    // ASCII words under each choice, and the signs just outside the two alphabets.
+    QTest::newRow("ASCII: lower link, upper word")
+        << QStringLiteral("Apple") << lower << upper << system << QStringLiteral("apple.html")
+        << QStringLiteral("APPLE");
+    QTest::newRow("ASCII: upper link, lower word")
+        << QStringLiteral("Apple") << upper << lower << system << QStringLiteral("APPLE.HTML")
+        << QStringLiteral("apple");
+    QTest::newRow("ASCII: kept link, upper word")
+        << QStringLiteral("Apple") << keep << upper << system << QStringLiteral("Apple.html")
+        << QStringLiteral("APPLE");
+    QTest::newRow("ASCII: upper link, kept word")
+        << QStringLiteral("Apple") << upper << keep << system << QStringLiteral("APPLE.HTML")
+        << QStringLiteral("Apple");
+    QTest::newRow("ASCII: signs beside the letters stay, upper")
+        << QStringLiteral("@AZ[`az{~") << upper << upper << system
+        << QStringLiteral("@AZ[`AZ{~.HTML") << QStringLiteral("@AZ[`AZ{~");
+    QTest::newRow("ASCII: signs beside the letters stay, lower")
+        << QStringLiteral("@AZ[`az{~") << lower << lower << system
+        << QStringLiteral("@az[`az{~.html") << QStringLiteral("@az[`az{~");
+    QTest::newRow("ASCII: long word, both cases")
+        << QStringLiteral("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ") << upper << lower
+        << system << QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZABCDEFGHIJKLMNOPQRSTUVWXYZ.HTML")
+        << QStringLiteral("abcdefghijklmnopqrstuvwxyzabcdefghijklmnopqrstuvwxyz");
+
+    // Words outside ASCII, whose mapping may change their length or depend on neighbours.
+    QTest::newRow("sharp s in the link")
+        << QStringLiteral("Straße") << upper << lower << system << QStringLiteral("STRASSE.HTML")
+        << QStringLiteral("straße");
+    QTest::newRow("sharp s in link and word")
+        << QStringLiteral("straße") << upper << upper << system << QStringLiteral("STRASSE.HTML")
+        << QStringLiteral("STRASSE");
+    QTest::newRow("sigma before the file type is not final")
+        << QStringLiteral("ΟΔΟΣ") << lower << lower << system << QStringLiteral("οδοσ.html")
+        << QStringLiteral("οδος");
+
+    // Locales that map ASCII letters outside ASCII, and the C locale.
+    QTest::newRow("Turkish: i uppercases dotted")
+        << QStringLiteral("istanbul") << upper << lower << turkish
+        << QStringLiteral("\u0130STANBUL.HTML") << QStringLiteral("istanbul");
+    QTest::newRow("Turkish: I lowercases dotless")
+        << QStringLiteral("Isparta") << lower << upper << turkish
+        << QStringLiteral("\u0131sparta.html") << QStringLiteral("ISPARTA");
+    QTest::newRow("Turkish: words without i and I")
+        << QStringLiteral("Bursa") << lower << upper << turkish << QStringLiteral("bursa.html")
+        << QStringLiteral("BURSA");
+    QTest::newRow("C locale: i and I as in English")
+        << QStringLiteral("Iris") << upper << lower << QLocale::c() << QStringLiteral("IRIS.HTML")
+        << QStringLiteral("iris");
 }
 
 void TestMakeEntry::caseMapping()
 {
     QFETCH(QString, item);
+    QFETCH(CaseChoice, linkCase);
     QFETCH(CaseChoice, wordCase);
+    QFETCH(QLocale, locale);
+    QFETCH(QString, link);
     QFETCH(QString, word);
 
     PageSettings settings;
+    settings.LinkCase = linkCase;
     settings.WordCase = wordCase;
-    const QString anchor = QStringLiteral("<a href=\"%1.html\">%2</a>").arg(item, word);
-    QCOMPARE(appendedEntry(item, settings), pageText({anchor, QStringLiteral("<br>")}));
+    const QString anchor = QStringLiteral("<a href=\"%1\">%2</a>").arg(link, word);
+    QCOMPARE(appendedEntry(item, settings, nullptr, locale),
+             pageText({anchor, QStringLiteral("<br>")}));
 }
 
 void TestMakeEntry::stripsEveryFilteredCharacter()
@@ -223,34 +292,65 @@ void TestMakeEntry::stripsEveryFilteredCharacter()
 void TestMakeEntry::longItemsMatchReference_data()
 {
     QTest::addColumn<PageSettings>("settings");
+    QTest::addColumn<QLocale>("locale");
 
-    // The builder goes different ways for kept and converted case, with and without the filter.
+    // The builder goes different ways for kept and converted case, ASCII words and others, with
+    // and without the filter, and for patterns holding the link once or not.
+    const QLocale system = QLocale::system();
     PageSettings s = fruitSettings();
-    QTest::newRow("kept case") << s;
+    QTest::newRow("kept case") << s << system;
     s.SkipEmpty = false;
-    QTest::newRow("empty words kept") << s;
+    QTest::newRow("empty words kept") << s << system;
     s = fruitSettings();
     s.LinkCase = CaseChoice::Upper;
     s.WordCase = CaseChoice::Lower;
     s.Target = QStringLiteral("_blank");
-    QTest::newRow("upper link, lower word, target") << s;
+    QTest::newRow("upper link, lower word, target") << s << system;
+    QTest::newRow("upper link, lower word, Turkish")
+        << s << QLocale(QLocale::Turkish, QLocale::Turkey);
+    QTest::newRow("upper link, lower word, C locale") << s << QLocale::c();
+    s.StripChars = false;
+    s.SkipEmpty = false;
+    QTest::newRow("upper link, lower word, filter off, empty words kept") << s << system;
+    s = fruitSettings();
+    s.WordCase = CaseChoice::Upper;
+    QTest::newRow("kept link, upper word") << s << system;
+    s = fruitSettings();
+    s.LinkCase = CaseChoice::Lower;
+    QTest::newRow("lower link, kept word") << s << system;
+    s.LinkPath = QStringLiteral("Früchte/");
+    QTest::newRow("lower link, path outside ASCII") << s << system;
+    s = fruitSettings();
+    s.LinkCase = CaseChoice::Lower;
+    s.FileType = QStringLiteral("ΗΤΜΣ");
+    QTest::newRow("lower link, file type outside ASCII") << s << system;
     s = fruitSettings();
     s.StripChars = false;
-    QTest::newRow("filter off") << s;
+    QTest::newRow("filter off") << s << system;
     s = fruitSettings();
     s.UsePattern = true;
     s.Pattern = QStringLiteral("<li>*href*</li>");
-    QTest::newRow("pattern") << s;
+    QTest::newRow("pattern") << s << system;
+    s.WordCase = CaseChoice::Upper;
+    s.LinkCase = CaseChoice::Lower;
+    QTest::newRow("pattern, lower link, upper word") << s << system;
+    s.Pattern = QStringLiteral("*href*|*href*\r\n*href*");
+    QTest::newRow("pattern holding the link three times") << s << system;
+    s.Pattern = QStringLiteral("<hr>");
+    QTest::newRow("pattern without the link") << s << system;
 }
 
 void TestMakeEntry::longItemsMatchReference()
 {
     QFETCH(PageSettings, settings);
+    QFETCH(QLocale, locale);
 
     // Items long enough for the copies of eight characters at a time, with filtered characters
-    // from dense to rare. U+015C, U+2A2A and U+3C3E hold a filtered character's code in a byte.
+    // from dense to rare. U+015C, U+2A2A and U+3C3E hold a filtered character's code in a byte;
+    // '@', '[', '`' and '{' stand beside the two alphabets; a rare sharp s changes a word's length
+    // in upper case.
     QRandomGenerator random(20261214);
-    const QString letters = QStringLiteral("aBz \u00e4\u015c\u2a2a\u3c3e");
+    const QString letters = QStringLiteral("aBz \u00e4\u015c\u2a2a\u3c3eiI@[`{");
     for (int round = 0; round < 3000; ++round) {
         const int rarity = 1 << random.bounded(6);
         QString item;
@@ -259,7 +359,9 @@ void TestMakeEntry::longItemsMatchReference()
             const QString &from = random.bounded(rarity) == 0 ? StrippedChars : letters;
             item.append(from[random.bounded(from.size())]);
         }
-        const QString difference = differenceFromReference(item, settings);
+        if (random.bounded(8) == 0)
+            item.append(u'\u00df');
+        const QString difference = differenceFromReference(item, settings, locale);
         if (!difference.isEmpty())
             QFAIL(qPrintable(difference));
     }
@@ -268,6 +370,7 @@ void TestMakeEntry::longItemsMatchReference()
 void TestMakeEntry::strippedCharAtEveryPosition()
 {
     QFETCH(PageSettings, settings);
+    QFETCH(QLocale, locale);
 
     // Words of 1 to 40 characters with one filtered character at each place in turn.
     const QString letters = QStringLiteral("abcdefghijklmnopqrstuvwxyz\u00e4\u015c\u2a2a");
@@ -278,7 +381,7 @@ void TestMakeEntry::strippedCharAtEveryPosition()
             for (const QChar c : StrippedChars) {
                 QString item = word;
                 item[at] = c;
-                const QString difference = differenceFromReference(item, settings);
+                const QString difference = differenceFromReference(item, settings, locale);
                 if (!difference.isEmpty())
                     QFAIL(qPrintable(difference));
             }

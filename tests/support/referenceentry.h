@@ -6,8 +6,10 @@
 #include <QString>
 
 // The entry of item built step by step as its definition gives it, each line ended by CR LF; empty
-// when the item is skipped. The reference the entry builder's quicker ways must match.
-inline QString referenceEntry(const QString &item, const Quenvar::PageSettings &settings)
+// when the item is skipped; letters change case as locale maps them. The reference the entry
+// builder's quicker ways must match.
+inline QString referenceEntry(const QString &item, const Quenvar::PageSettings &settings,
+                              const QLocale &locale = QLocale::system())
 {
     using Quenvar::CaseChoice;
     QString base = item;
@@ -15,7 +17,6 @@ inline QString referenceEntry(const QString &item, const Quenvar::PageSettings &
         for (const QChar c : QStringLiteral("\\/<>?*:|\""))
             base.remove(c);
     }
-    const QLocale locale = QLocale::system();
     const auto convert = [&locale](const QString &text, CaseChoice choice) {
         if (choice == CaseChoice::Upper)
             return locale.toUpper(text);

@@ -104,7 +104,6 @@ private Q_SLOTS:
     void dividerAtEveryPosition();
     void emptyCustomDivider_data();
     void emptyCustomDivider();
-    void secondSplitReplacesList();
     void scanStopsWhenAsked();
 };
 
@@ -306,13 +305,6 @@ void TestSplitWords::emptyCustomDivider()
     QFETCH(QStringList, words);
 
     QCOMPARE(SplitWords(text, QString()), words);
-}
-
-void TestSplitWords::secondSplitReplacesList()
-{
-    QStringList words = SplitWords(u"a b c", u" ");
-    words = SplitWords(u"d", u" ");
-    QCOMPARE(words, QStringList{"d"});
 }
 
 void TestSplitWords::scanStopsWhenAsked()

@@ -1,13 +1,18 @@
 #include "mainwindowfixture.h"
 
 #include "ui/form2.h"
+#include "viewwait.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QSignalSpy>
 #include <QTest>
+#include <QWebEngineView>
+
+#include <optional>
 
 MainWindowFixture::MainWindowFixture()
     : form(std::make_unique<Quenvar::Form1>(chooser, messages, page))
@@ -53,6 +58,24 @@ bool MainWindowFixture::run(const QStringList &lines)
     }
     QTest::mouseClick(form->findChild<QPushButton *>(QStringLiteral("Command1")), Qt::LeftButton);
     return form->resultWindow().window() != nullptr;
+}
+
+QWebEngineView *MainWindowFixture::runAndWait()
+{
+    // A window already open loads the new page in its view: the spy must be there before.
+    std::optional<QSignalSpy> loaded;
+    if (Quenvar::Form2 *open = form->resultWindow().window())
+        loaded.emplace(open->webView(), &QWebEngineView::loadFinished);
+    QTest::mouseClick(form->findChild<QPushButton *>(QStringLiteral("Command1")), Qt::LeftButton);
+    Quenvar::Form2 *shown = form->resultWindow().window();
+    if (!shown) {
+        qWarning("Run opened no result window");
+        return nullptr;
+    }
+    // A new window's load ends in a later pass of the event loop, so this spy is in time.
+    if (!loaded)
+        loaded.emplace(shown->webView(), &QWebEngineView::loadFinished);
+    return waitForLoad(*loaded) ? shown->webView() : nullptr;
 }
 
 bool MainWindowFixture::save()

@@ -14,6 +14,7 @@
 
 QT_BEGIN_NAMESPACE
 class QPlainTextEdit;
+class QWebEngineView;
 QT_END_NAMESPACE
 
 // The main window shown with the program-wide record, wired to scripted dialogs, with its page in
@@ -38,6 +39,9 @@ struct MainWindowFixture
     bool change();
     // Types lines into Text1 and clicks "Run"; true once the result window is there.
     bool run(const QStringList &lines);
+    // Clicks "Run" with what the boxes hold and waits until the result window has loaded the
+    // page; its view, or null (with a warning) when no page came.
+    QWebEngineView *runAndWait();
     // "Save" in the result window's menu; false without a result window.
     bool save();
     // "About..." in the menu; the About window it opened, or null.

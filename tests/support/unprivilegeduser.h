@@ -8,7 +8,8 @@
 namespace Quenvar {
 
 // Runs programs as a user whom permission bits bind, which root is not: the current user when that
-// is not root, otherwise the system user quenvar-test, created when missing.
+// is not root, otherwise the system user quenvar-test, created when missing and then removed again
+// when the last test program using it ends.
 class UnprivilegedUser
 {
 public:

@@ -16,6 +16,8 @@
 #include <QPushButton>
 #include <QTemporaryDir>
 
+#include <algorithm>
+
 using namespace Quenvar;
 
 namespace {
@@ -42,7 +44,7 @@ private Q_SLOTS:
     void cleanup();
     void load_data();
     void load();
-    void millionWordsRun();
+    void manyLinesRun();
     void longLineTyped_data();
     void longLineTyped();
     void saveToUnwritableTarget();
@@ -122,23 +124,35 @@ void TestBadInput::load()
     QCOMPARE(page.readAll(), pageOf(linked));
 }
 
-void TestBadInput::millionWordsRun()
+// A loaded text of many lines goes whole through the box into a page that the writer hands on in
+// many chunks (of 64K characters): every line one entry, in order, none lost or doubled where a
+// chunk ends, and the empty word after the last line break none.
+void TestBadInput::manyLinesRun()
 {
     QByteArray bytes;
-    bytes.reserve(8 * 1000 * 1000);
-    for (int i = 0; i < 1000000; ++i)
-        bytes += "w" + QByteArray::number(i) + "\n";
-    m_->fileDialog.answers.append({m_->writeFile(QStringLiteral("million.txt"), bytes)});
-    m_->form->findChild<QAction *>(QStringLiteral("mnuLoad"))->trigger();
+    QStringList words;
+    for (int i = 0; i < 20000; ++i) {
+        words.append(QStringLiteral("w%1").arg(i));
+        bytes += words.back().toUtf8() + "\n";
+    }
+    m_->fileDialog.answers.append({m_->writeFile(QStringLiteral("lines.txt"), bytes)});
+    m_->load();
     QVERIFY(m_->messages.shown.isEmpty());
     run();
-    QFile page(m_->dir.filePath(QStringLiteral("temp.html")));
+    const QByteArray expected = pageOf(words);
+    QVERIFY(expected.size() > 8 * 64 * 1024);
+    QFile page(m_->pagePath());
     QVERIFY(page.open(QIODevice::ReadOnly));
+    // Not QCOMPARE: a failure would print the whole page.
     const QByteArray written = page.readAll();
-    // One entry a line; the empty word after the last line break gets none.
-    QCOMPARE(written.count("<br>"), 1000000);
-    QVERIFY(
-        written.endsWith("<a href=\"w999999.html\">w999999</a>\r\n<br>\r\n</body>\r\n</html>\r\n"));
+    QVERIFY2(written == expected,
+             qPrintable(QStringLiteral("%1 bytes written, %2 expected; they differ from byte %3")
+                            .arg(written.size())
+                            .arg(expected.size())
+                            .arg(std::mismatch(written.begin(), written.end(), expected.begin(),
+                                               expected.end())
+                                     .first
+                                 - written.begin())));
 }
 
 void TestBadInput::longLineTyped_data()

@@ -5,12 +5,12 @@
 #include "testfiles.h"
 #include "ui/form1.h"
 #include "ui/form2.h"
+#include "viewwait.h"
 
 #include <QAbstractItemView>
 #include <QCheckBox>
 #include <QClipboard>
 #include <QComboBox>
-#include <QEventLoop>
 #include <QFile>
 #include <QGroupBox>
 #include <QLabel>
@@ -41,20 +41,6 @@ QStringList linkedWords(const QByteArray &page)
     for (const QRegularExpressionMatch &match : link.globalMatch(QString::fromUtf8(page)))
         words.append(match.captured(1));
     return words;
-}
-
-// The text the web view shows.
-QString shownText(QWebEngineView &view)
-{
-    QString text;
-    QEventLoop loop;
-    QTimer::singleShot(20000, &loop, &QEventLoop::quit);
-    view.page()->toPlainText([&](const QString &result) {
-        text = result;
-        loop.quit();
-    });
-    loop.exec();
-    return text.trimmed();
 }
 
 } // namespace
@@ -110,8 +96,6 @@ private:
     // Pastes text into widget with Ctrl+V; false where the platform has no clipboard.
     bool paste(QWidget *widget, const QString &text);
     void clickRun();
-    // Clicks "Run" and waits until the result window has loaded the page.
-    bool clickRunAndWait();
     Form2 *resultWindow() { return m_->form->resultWindow().window(); }
     QString pagePath() const { return m_->pagePath(); }
 
@@ -158,14 +142,6 @@ bool TestForm1::paste(QWidget *widget, const QString &text)
 void TestForm1::clickRun()
 {
     QTest::mouseClick(child<QPushButton>("Command1"), Qt::LeftButton);
-}
-
-bool TestForm1::clickRunAndWait()
-{
-    clickRun();
-    // The load ends in a later pass of the event loop, so the spy is in time.
-    QSignalSpy loaded(resultWindow()->webView(), &QWebEngineView::loadFinished);
-    return loaded.wait(20000);
 }
 
 void TestForm1::startState_data()
@@ -544,7 +520,7 @@ void TestForm1::boxTakesTextAsGiven()
 void TestForm1::runShowsPage()
 {
     typeText(QStringLiteral("äpfel\nplum"));
-    QVERIFY(clickRunAndWait());
+    QVERIFY(m_->runAndWait());
     Form2 *form2 = resultWindow();
     QVERIFY(QTest::qWaitForWindowExposed(form2));
     QCOMPARE(form2->windowTitle(), QStringLiteral("Resultat"));
@@ -556,7 +532,7 @@ void TestForm1::runShowsPage()
 void TestForm1::twoRunsOneWindow()
 {
     typeText(QStringLiteral("first"));
-    QVERIFY(clickRunAndWait());
+    QVERIFY(m_->runAndWait());
     QPointer<Form2> form2 = resultWindow();
     QCOMPARE(shownText(*form2->webView()), QStringLiteral("first"));
     form2->move(form2->pos() + QPoint(30, 20));
@@ -565,7 +541,7 @@ void TestForm1::twoRunsOneWindow()
 
     child<QPlainTextEdit>("Text1")->clear();
     typeText(QStringLiteral("second"));
-    QVERIFY(clickRunAndWait());
+    QVERIFY(m_->runAndWait());
     QCOMPARE(resultWindow(), form2.data());
     QCOMPARE(form2->geometry(), placed);
     QCOMPARE(shownText(*form2->webView()), QStringLiteral("second"));

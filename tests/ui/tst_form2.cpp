@@ -3,6 +3,7 @@
 #include "testfiles.h"
 #include "ui/form1.h"
 #include "ui/form2.h"
+#include "viewwait.h"
 
 #include <QComboBox>
 #include <QDesktopServices>
@@ -23,57 +24,6 @@
 using namespace Quenvar;
 
 namespace {
-
-// Runs a script in the program's own world and gives its result.
-QVariant runInApplicationWorld(QWebEngineView &view, const QString &script)
-{
-    QVariant result;
-    QEventLoop loop;
-    view.page()->runJavaScript(script, QWebEngineScript::ApplicationWorld,
-                               [&](const QVariant &value) {
-                                   result = value;
-                                   loop.quit();
-                               });
-    loop.exec();
-    return result;
-}
-
-QString shownText(QWebEngineView &view)
-{
-    QString text;
-    QEventLoop loop;
-    view.page()->toPlainText([&](const QString &result) {
-        text = result;
-        loop.quit();
-    });
-    loop.exec();
-    return text.trimmed();
-}
-
-// Waits until the view has loaded the page at url.
-bool waitForPage(QSignalSpy &loaded, QWebEngineView &view, const QUrl &url)
-{
-    for (int i = 0; i < 5; ++i) {
-        if (loaded.isEmpty() && !loaded.wait(10000))
-            return false;
-        if (loaded.takeFirst().at(0).toBool() && view.url() == url)
-            return true;
-    }
-    return false;
-}
-
-// Waits until the view shows a page of the given title. A link
-// to a local file is opened by the window itself after the page's own navigation was stopped, and
-// the view then sometimes reports both as one load that failed; the new page's title is the sure
-// sign that it arrived.
-bool waitForTitle(QSignalSpy &titled, QWebEngineView &view, const QString &title)
-{
-    while (view.title() != title) {
-        if (!titled.wait(10000))
-            return false;
-    }
-    return true;
-}
 
 // Stands for the desktop's handler of a scheme: records what the program handed to it.
 class DesktopHandler : public QObject
@@ -123,8 +73,8 @@ private Q_SLOTS:
 
 private:
     // Runs with the given words and settings and waits until the result window shows the page.
-    QWebEngineView *runAndWait(const QString &text, const QString &target = QString(),
-                               const QString &pattern = QString());
+    QWebEngineView *showPage(const QString &text, const QString &target = QString(),
+                             const QString &pattern = QString());
     QWebEngineView *view() const { return m_->form->resultWindow().window()->webView(); }
     // Right-clicks the view at a point and gives the context menu it opens.
     QMenu *contextMenuAt(QPoint point);
@@ -144,26 +94,16 @@ void TestForm2::cleanup()
     m_.reset();
 }
 
-QWebEngineView *TestForm2::runAndWait(const QString &text, const QString &target,
-                                      const QString &pattern)
+QWebEngineView *TestForm2::showPage(const QString &text, const QString &target,
+                                    const QString &pattern)
 {
     m_->form->findChild<QPlainTextEdit *>(QStringLiteral("Text1"))->setPlainText(text);
     m_->form->findChild<QComboBox *>(QStringLiteral("Combo2"))->setEditText(target);
     if (!pattern.isEmpty()) {
-        m_->form->findChild<QRadioButton *>(QStringLiteral("Option2(1)"))->click();
-        m_->form->findChild<QPlainTextEdit *>(QStringLiteral("Text4"))->setPlainText(pattern);
+        m_->usePattern();
+        m_->box(QStringLiteral("Text4"))->setPlainText(pattern);
     }
-    Form2 *open = m_->form->resultWindow().window();
-    std::unique_ptr<QSignalSpy> loaded;
-    if (open)
-        loaded = std::make_unique<QSignalSpy>(open->webView(), &QWebEngineView::loadFinished);
-    QTest::mouseClick(m_->form->findChild<QPushButton *>(QStringLiteral("Command1")),
-                      Qt::LeftButton);
-    if (!loaded)
-        loaded = std::make_unique<QSignalSpy>(view(), &QWebEngineView::loadFinished);
-    if (loaded->isEmpty() && !loaded->wait(20000))
-        return nullptr;
-    return view();
+    return m_->runAndWait();
 }
 
 QRect TestForm2::linkRect()
@@ -194,7 +134,7 @@ QMenu *TestForm2::contextMenuAt(QPoint point)
 
 void TestForm2::minimisedWindowComesBack()
 {
-    QVERIFY(runAndWait(QStringLiteral("a")));
+    QVERIFY(showPage(QStringLiteral("a")));
     Form2 *form2 = m_->form->resultWindow().window();
     QVERIFY(QTest::qWaitForWindowExposed(form2));
     form2->setGeometry(QRect(form2->pos() + QPoint(40, 30), QSize(600, 400)));
@@ -202,7 +142,7 @@ void TestForm2::minimisedWindowComesBack()
     form2->showMinimized();
     QVERIFY(form2->isMinimized());
 
-    QVERIFY(runAndWait(QStringLiteral("b")));
+    QVERIFY(showPage(QStringLiteral("b")));
     QCOMPARE(m_->form->resultWindow().window(), form2);
     QVERIFY(!form2->isMinimized());
     QVERIFY(form2->isVisible());
@@ -212,14 +152,21 @@ void TestForm2::minimisedWindowComesBack()
 void TestForm2::pageScriptsDoNotRun_data()
 {
     QTest::addColumn<QString>("pattern");
-    QTest::addColumn<QString>("hidden"); // text the page must not show
+    QTest::addColumn<QString>("hidden"); // text the page shows only when a script ran
 
-    QTest::newRow("inline script") << QStringLiteral("<script>document.title='ran';"
-                                                     "document.body.append('ran')</script>*href*")
-                                   << QStringLiteral("ran");
+    // Each script would have done its work before the page finished loading.
+    QTest::newRow("inline script")
+        << QStringLiteral("<script>document.title='ran';"
+                          "document.body.append('r'+'an')</script>*href*")
+        << QStringLiteral("ran");
+    QTest::newRow("event handler attribute")
+        << QStringLiteral("<img src=\"missing.png\" onerror=\"document.title='ran';"
+                          " document.body.append('r'+'an')\">*href*")
+        << QStringLiteral("ran");
     QTest::newRow("local file read")
-        << QStringLiteral("<script>fetch('secret.txt').then(r => r.text()).then(t => {"
-                          " document.body.append(t); document.title = 'ran'; })</script>*href*")
+        << QStringLiteral("<script>const r = new XMLHttpRequest(); r.open('GET', 'secret.txt',"
+                          " false); r.send(); document.title = 'ran';"
+                          " document.write(r.responseText)</script>*href*")
         << QStringLiteral("s3cr3t");
 }
 
@@ -229,18 +176,13 @@ void TestForm2::pageScriptsDoNotRun()
     QFETCH(QString, hidden);
     m_->writeFile(QStringLiteral("secret.txt"), "s3cr3t");
 
-    // A later run, so the spy is on the view before the page loads.
-    QWebEngineView *web = runAndWait(QStringLiteral("first"));
+    QWebEngineView *web = showPage(QStringLiteral("word"), QString(), pattern);
     QVERIFY(web);
-    QSignalSpy titled(web, &QWebEngineView::titleChanged);
-    QVERIFY(runAndWait(QStringLiteral("word"), QString(), pattern));
-    // A script that ran sets the title; give it time to do so.
-    while (titled.wait(2000)) {
-    }
-    QVERIFY(web->title() != u"ran");
+    const QString html = shownHtml(*web);
+    QVERIFY2(html.contains(u"<title>Quenvar</title>"), qPrintable(html));
     const QString text = shownText(*web);
     QVERIFY2(!text.contains(hidden), qPrintable(text));
-    QVERIFY(text.contains(u"word"));
+    QVERIFY2(text.contains(u"word"), qPrintable(text));
 }
 
 void TestForm2::linkNavigates_data()
@@ -256,7 +198,7 @@ void TestForm2::linkNavigates()
     QFETCH(QString, target);
     const QString next =
         m_->writeFile(QStringLiteral("next.html"), "<title>next</title><p>arrived</p>");
-    QWebEngineView *web = runAndWait(QStringLiteral("next"), target);
+    QWebEngineView *web = showPage(QStringLiteral("next"), target);
     QVERIFY(web);
     const QRect link = linkRect();
     QVERIFY(!link.isEmpty());
@@ -275,7 +217,7 @@ void TestForm2::linkNavigates()
 
 void TestForm2::contextMenuActions()
 {
-    QWebEngineView *web = runAndWait(QStringLiteral("word"));
+    QWebEngineView *web = showPage(QStringLiteral("word"));
     QVERIFY(web);
     const QByteArray page = readBytes(m_->pagePath());
     const QRect link = linkRect();
@@ -357,10 +299,9 @@ void TestForm2::failedLinkShowsMessage()
     }
 
     // The page links the address, as a path or a pattern can.
-    QWebEngineView *web =
-        runAndWait(QStringLiteral("word"), QString(),
-                   QStringLiteral("<a href=\"%1\">go</a> *href*")
-                       .arg(QString::fromLatin1(url.toEncoded()).toHtmlEscaped()));
+    QWebEngineView *web = showPage(QStringLiteral("word"), QString(),
+                                   QStringLiteral("<a href=\"%1\">go</a> *href*")
+                                       .arg(QString::fromLatin1(url.toEncoded()).toHtmlEscaped()));
     QVERIFY(web);
     QSignalSpy titled(web, &QWebEngineView::titleChanged);
     QTest::mouseClick(web->focusProxy(), Qt::LeftButton, {}, linkRect().center());
@@ -401,8 +342,8 @@ void TestForm2::otherSchemesAsk()
     DesktopHandler desktop(url.scheme());
     QSignalSpy opened(&desktop, &DesktopHandler::opened);
 
-    QWebEngineView *web = runAndWait(QStringLiteral("word"), QString(),
-                                     QStringLiteral("<a href=\"%1\">other</a>").arg(address));
+    QWebEngineView *web = showPage(QStringLiteral("word"), QString(),
+                                   QStringLiteral("<a href=\"%1\">other</a>").arg(address));
     QVERIFY(web);
     const QRect link = linkRect();
     QVERIFY(!link.isEmpty());
@@ -414,9 +355,13 @@ void TestForm2::otherSchemesAsk()
                 QMetaObject::invokeMethod(&clicked, &QEventLoop::quit, Qt::QueuedConnection);
             });
     connect(&desktop, &DesktopHandler::opened, &clicked, &QEventLoop::quit, Qt::QueuedConnection);
-    QTimer::singleShot(10000, &clicked, &QEventLoop::quit); // a guard against a hang
+    QTimer guard; // against a hang
+    guard.setSingleShot(true);
+    connect(&guard, &QTimer::timeout, &clicked, &QEventLoop::quit);
+    guard.start(ViewTimeoutMs);
     QTest::mouseClick(web->focusProxy(), Qt::LeftButton, {}, link.center());
     clicked.exec();
+    QVERIFY2(guard.isActive(), "the click led to no request and no handler");
 
     QCOMPARE(m_->messages.shown.size(), 1);
     QVERIFY(m_->messages.shown.front().question);
@@ -447,7 +392,7 @@ void TestForm2::keysGoBackAndForward()
     QFETCH(int, backModifiers);
     const QString next =
         m_->writeFile(QStringLiteral("next.html"), "<title>next</title><p>arrived</p>");
-    QWebEngineView *web = runAndWait(QStringLiteral("next"));
+    QWebEngineView *web = showPage(QStringLiteral("next"));
     QVERIFY(web);
     Form2 *form2 = m_->form->resultWindow().window();
     form2->activateWindow();

@@ -13,9 +13,7 @@
 #include <QJsonObject>
 #include <QPlainTextEdit>
 #include <QProcess>
-#include <QPushButton>
 #include <QScreen>
-#include <QSignalSpy>
 #include <QTemporaryFile>
 #include <QWebEngineView>
 
@@ -55,14 +53,12 @@ int probe(int argc, char *argv[])
     Form1 &form1 = *fixture.form;
     if (!QTest::qWaitForWindowExposed(&form1))
         return 1;
-    form1.findChild<QPlainTextEdit *>(QStringLiteral("Text1"))->setPlainText(QStringLiteral("a"));
-    form1.findChild<QPushButton *>(QStringLiteral("Command1"))->click();
-    Form2 *form2 = form1.resultWindow().window();
-    if (!form2)
-        return 1;
+    fixture.box(QStringLiteral("Text1"))->setPlainText(QStringLiteral("a"));
     // The sizing rule has run once the page is shown.
-    QSignalSpy loaded(form2->webView(), &QWebEngineView::loadFinished);
-    if (!QTest::qWaitForWindowExposed(form2) || (loaded.isEmpty() && !loaded.wait(20000)))
+    if (!fixture.runAndWait())
+        return 1;
+    Form2 *form2 = form1.resultWindow().window();
+    if (!QTest::qWaitForWindowExposed(form2))
         return 1;
     form1.findChild<QAction *>(QStringLiteral("mnuAbout"))->trigger();
     QWidget *form3 = nullptr;
@@ -94,13 +90,16 @@ class TestScaling : public QObject
 
 private Q_SLOTS:
     void initTestCase();
-    void windowsKeepTheirGeometry_data() { factors(); }
+    void windowsInsideTheScreen_data() { factors(true); }
+    void windowsInsideTheScreen();
+    void windowsKeepTheirGeometry_data() { factors(false); }
     void windowsKeepTheirGeometry();
-    void resultViewKeepsItsStrip_data() { factors(); }
+    void resultViewKeepsItsStrip_data() { factors(false); }
     void resultViewKeepsItsStrip();
 
 private:
-    void factors();
+    // The factors to test; 1, which the others are compared with, only where it is checked alone.
+    void factors(bool withOne);
     // Runs the probe at a scale factor and gives what it printed.
     QJsonObject probeAt(const QString &factor);
     // What the probe printed at the factor of the current row, run once per factor.
@@ -154,10 +153,11 @@ void TestScaling::initTestCase()
     m_probed.insert(QStringLiteral("1"), m_atOne);
 }
 
-void TestScaling::factors()
+void TestScaling::factors(bool withOne)
 {
     QTest::addColumn<QString>("factor");
-    QTest::newRow("1") << QStringLiteral("1");
+    if (withOne)
+        QTest::newRow("1") << QStringLiteral("1");
     QTest::newRow("1.5") << QStringLiteral("1.5");
     QTest::newRow("2") << QStringLiteral("2");
 }
@@ -170,14 +170,13 @@ QJsonObject TestScaling::probed()
     return m_probed.value(factor);
 }
 
-void TestScaling::windowsKeepTheirGeometry()
+void TestScaling::windowsInsideTheScreen()
 {
     const QJsonObject scaled = probed();
     QVERIFY(!scaled.isEmpty());
     for (const QString &name :
          {QStringLiteral("Form1"), QStringLiteral("Form2"), QStringLiteral("Form3")}) {
         const QJsonObject window = scaled.value(name).toObject();
-        const QJsonObject atOne = m_atOne.value(name).toObject();
         const QRect frame = jsonRect(window.value(QStringLiteral("frame")));
         const QRect screen = jsonRect(window.value(QStringLiteral("screen")));
         QVERIFY2(screen.contains(frame),
@@ -187,8 +186,19 @@ void TestScaling::windowsKeepTheirGeometry()
                                 .arg(frame.y())
                                 .arg(frame.width())
                                 .arg(frame.height())));
-        const QRect geometry = jsonRect(window.value(QStringLiteral("geometry")));
-        const QRect geometryAtOne = jsonRect(atOne.value(QStringLiteral("geometry")));
+    }
+}
+
+void TestScaling::windowsKeepTheirGeometry()
+{
+    const QJsonObject scaled = probed();
+    QVERIFY(!scaled.isEmpty());
+    for (const QString &name :
+         {QStringLiteral("Form1"), QStringLiteral("Form2"), QStringLiteral("Form3")}) {
+        const QRect geometry =
+            jsonRect(scaled.value(name).toObject().value(QStringLiteral("geometry")));
+        const QRect geometryAtOne =
+            jsonRect(m_atOne.value(name).toObject().value(QStringLiteral("geometry")));
         // The window system places the result window by its frame, in its own pixels.
         if (name == QStringLiteral("Form2"))
             QCOMPARE(geometry.size(), geometryAtOne.size());

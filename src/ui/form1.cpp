@@ -6,6 +6,7 @@
 #include "files/temporarypage.h"
 #include "files/textloading.h"
 #include "fixedcontrols.h"
+#include "form1controls.h"
 #include "form3.h"
 #include "menubarstyle.h"
 #include "sandboxcheck.h"
@@ -22,6 +23,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QGroupBox>
+#include <QHash>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenuBar>
@@ -50,24 +52,27 @@ QPushButton *makeButton(QWidget *parent, const QString &name, const QString &cap
 }
 
 // A text box of several lines whose lines wrap; Tab moves on instead of inserting a tab.
-TextBox *makeTextBox(QWidget *parent, const QString &name, QRect geometry,
+TextBox *makeTextBox(QWidget *parent, const QString &name, const QString &text, QRect geometry,
                      Qt::ScrollBarPolicy verticalScrollBar)
 {
     auto *box = makeControl<TextBox>(parent, name, geometry);
     box->setVerticalScrollBarPolicy(verticalScrollBar);
     box->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     box->setTabChangesFocus(true);
+    box->setPlainText(text);
     return box;
 }
 
 // One-line boxes take texts of any length, not only the toolkit's default of 32,767 characters.
-void unlimitLength(QLineEdit &box)
+QLineEdit *makeLineEdit(QWidget *parent, const QString &name, const QString &text, QRect geometry)
 {
-    box.setMaxLength(std::numeric_limits<int>::max());
+    auto *box = makeControl<QLineEdit>(parent, name, text, geometry);
+    box->setMaxLength(std::numeric_limits<int>::max());
+    return box;
 }
 
-QComboBox *makeCombo(QWidget *parent, const QString &name,
-                     std::initializer_list<const char *> items, QRect geometry)
+QComboBox *makeCombo(QWidget *parent, const QString &name, std::span<const char *const> items,
+                     const QString &text, QRect geometry)
 {
     auto *combo = makeControl<QComboBox>(parent, name, geometry);
     combo->setEditable(true);
@@ -76,10 +81,78 @@ QComboBox *makeCombo(QWidget *parent, const QString &name,
     // The typed text counts as typed: links may go to servers that tell "HTM" from "htm". Without
     // a completer nothing is completed, and leaving the box matches the list only case-sensitively.
     combo->setCompleter(nullptr);
-    unlimitLength(*combo->lineEdit());
+    combo->lineEdit()->setMaxLength(std::numeric_limits<int>::max()); // as a one-line box
     for (const char *item : items)
         combo->addItem(QLatin1StringView(item));
+    combo->setCurrentIndex(combo->findText(text));
+    combo->setEditText(text);
     return combo;
+}
+
+QGroupBox *makeFrame(QWidget *parent, const QString &name, const QString &title, QRect geometry)
+{
+    auto *frame = makeControl<QGroupBox>(parent, name, geometry);
+    frame->setTitle(title);
+    return frame;
+}
+
+QWidget *makeFromTable(QWidget *parent, const Form1Control &control)
+{
+    const QString name = QLatin1StringView(control.name);
+    const QString caption = QLatin1StringView(control.caption);
+    const QRect geometry = twipsRect(control.place);
+    switch (control.kind) {
+    case Form1Control::Kind::Label:
+        return makeControl<QLabel>(parent, name, caption, geometry);
+    case Form1Control::Kind::Frame:
+        return makeFrame(parent, name, caption, geometry);
+    case Form1Control::Kind::OptionButton:
+        return makeControl<QRadioButton>(parent, name, caption, geometry);
+    case Form1Control::Kind::CheckBox:
+        return makeControl<QCheckBox>(parent, name, caption, geometry);
+    case Form1Control::Kind::PushButton:
+        return makeButton(parent, name, caption, geometry);
+    case Form1Control::Kind::LineEdit:
+        return makeLineEdit(parent, name, caption, geometry);
+    case Form1Control::Kind::ScrolledTextBox:
+        return makeTextBox(parent, name, caption, geometry, Qt::ScrollBarAlwaysOn);
+    case Form1Control::Kind::TextBox:
+        return makeTextBox(parent, name, caption, geometry, Qt::ScrollBarAlwaysOff);
+    case Form1Control::Kind::ComboBox:
+        return makeCombo(parent, name, control.items, caption, geometry);
+    }
+    return nullptr;
+}
+
+// A control's name and description for screen readers, where its caption does not say it all.
+void nameForScreenReaders(QWidget &widget, const Form1Control &control)
+{
+    if (control.accessibleName)
+        widget.setAccessibleName(QLatin1StringView(control.accessibleName));
+    if (control.accessibleDescription)
+        widget.setAccessibleDescription(QLatin1StringView(control.accessibleDescription));
+    // The typing part of a combo box and the scroll bar of a box are controls of their own to a
+    // screen reader.
+    if (auto *combo = qobject_cast<QComboBox *>(&widget))
+        combo->lineEdit()->setAccessibleName(widget.accessibleName());
+    if (control.kind == Form1Control::Kind::ScrolledTextBox)
+        static_cast<TextBox &>(widget).verticalScrollBar()->setAccessibleName(
+            widget.accessibleName());
+}
+
+// Points member at the control of the table called name.
+template<typename Widget>
+void bind(Widget *&member, const QHash<QString, QWidget *> &controls, const QString &name)
+{
+    member = qobject_cast<Widget *>(controls.value(name));
+    Q_ASSERT(member);
+}
+
+template<typename Widget, std::size_t Count>
+void bind(Widget *(&members)[Count], const QHash<QString, QWidget *> &controls, const char *name)
+{
+    for (std::size_t i = 0; i < Count; ++i)
+        bind(members[i], controls, indexedName(name, int(i)));
 }
 
 int checkedIndex(const QRadioButton *const *buttons, int count)
@@ -152,114 +225,54 @@ void Form1::createControls()
     // Its size before the window is laid out, so that the captions can measure their room.
     client->resize(twips(7830), twips(5190));
 
-    Label1[1] = makeControl<QLabel>(client, indexedName("Label1", 1), QStringLiteral("Path:"),
-                                    twipsRect(120, 120, 375, 255));
-    Text3 = makeControl<QLineEdit>(client, QStringLiteral("Text3"), twipsRect(600, 120, 1815, 285));
-    unlimitLength(*Text3);
-    Label1[2] = makeControl<QLabel>(client, indexedName("Label1", 2), QStringLiteral("File type:"),
-                                    twipsRect(2520, 120, 735, 255));
-    Combo1 = makeCombo(client, QStringLiteral("Combo1"),
-                       {"htm", "html", "shtml", "dhtml", "gif", "jpeg", "jpg", "mid", "midi", "rim",
-                        "mp3", "zip", "rar", "exe"},
-                       twipsRect(3240, 120, 975, 315));
-    Combo1->setCurrentIndex(Combo1->findText(QStringLiteral("html")));
-    Label1[3] = makeControl<QLabel>(client, indexedName("Label1", 3), QStringLiteral("Target:"),
-                                    twipsRect(4320, 120, 615, 255));
-    Combo2 = makeCombo(client, QStringLiteral("Combo2"), {"_blank", "_parent", "_self", "_top"},
-                       twipsRect(4920, 120, 975, 315));
-    Combo2->setCurrentIndex(-1);
-    Combo2->clearEditText();
-
-    Label1[0] = makeControl<QLabel>(client, indexedName("Label1", 0), QStringLiteral("Text:"),
-                                    twipsRect(120, 480, 615, 255));
-    Text1 = makeTextBox(client, QStringLiteral("Text1"), twipsRect(120, 720, 5655, 1215),
-                        Qt::ScrollBarAlwaysOn);
-    connect(Text1, &TextBox::textRefused, this, &Form1::refuseText);
-
-    const struct
-    {
-        int index;
-        const char *title;
-        QRect geometry;
-    } frames[] = {{2, "Links", twipsRect(5880, 720, 1815, 1215)},
-                  {0, "Divider", twipsRect(120, 2040, 5655, 1215)},
-                  {3, "Words", twipsRect(5880, 2040, 1815, 1215)},
-                  {1, "Pattern", twipsRect(120, 3360, 5655, 1695)}};
-    for (const auto &frame : frames) {
-        Frame1[frame.index] =
-            makeControl<QGroupBox>(client, indexedName("Frame1", frame.index), frame.geometry);
-        Frame1[frame.index]->setTitle(QLatin1StringView(frame.title));
+    QHash<QString, QWidget *> controls;
+    for (const Form1Control &control : form1Controls()) {
+        QWidget *parent =
+            control.parent ? controls.value(QLatin1StringView(control.parent)) : client;
+        Q_ASSERT(parent);
+        QWidget *widget = makeFromTable(parent, control);
+        nameForScreenReaders(*widget, control);
+        controls.insert(widget->objectName(), widget);
     }
+    bind(Label1, controls, "Label1");
+    bind(Frame1, controls, "Frame1");
+    bind(Text1, controls, QStringLiteral("Text1"));
+    bind(Text2, controls, QStringLiteral("Text2"));
+    bind(Text3, controls, QStringLiteral("Text3"));
+    bind(Text4, controls, QStringLiteral("Text4"));
+    bind(Combo1, controls, QStringLiteral("Combo1"));
+    bind(Combo2, controls, QStringLiteral("Combo2"));
+    bind(opDivider, controls, "opDivider");
+    bind(Option2, controls, "Option2");
+    bind(opLinkReg, controls, "opLinkReg");
+    bind(opWordReg, controls, "opWordReg");
+    bind(chFilter, controls, "chFilter");
+    bind(Command1, controls, QStringLiteral("Command1"));
+    bind(Command2, controls, QStringLiteral("Command2"));
 
-    chFilter[0] = makeControl<QCheckBox>(client, indexedName("chFilter", 0),
-                                         QStringLiteral("To ignore \\/:*?\"<>|"),
-                                         twipsRect(5880, 3480, 1695, 255));
-    chFilter[1] = makeControl<QCheckBox>(client, indexedName("chFilter", 1),
-                                         QStringLiteral("To ignore empty lines"),
-                                         twipsRect(5880, 3840, 1815, 255));
-    chFilter[0]->setChecked(true);
-    chFilter[1]->setChecked(true);
-    Command1 = makeButton(client, QStringLiteral("Command1"), QStringLiteral("Run"),
-                          twipsRect(6600, 4680, 1095, 375));
     connect(Command1, &QPushButton::clicked, this, &Form1::run);
-
-    QGroupBox *divider = Frame1[0];
-    opDivider[0] =
-        makeControl<QRadioButton>(divider, indexedName("opDivider", 0), QStringLiteral("Enter"),
-                                  twipsRect(120, 360, 735, 255));
-    opDivider[1] =
-        makeControl<QRadioButton>(divider, indexedName("opDivider", 1), QStringLiteral("Space"),
-                                  twipsRect(960, 360, 855, 255));
-    opDivider[2] =
-        makeControl<QRadioButton>(divider, indexedName("opDivider", 2),
-                                  QStringLiteral("Another..."), twipsRect(1920, 360, 1095, 255));
-    Text2 =
-        makeControl<QLineEdit>(divider, QStringLiteral("Text2"), twipsRect(120, 720, 5415, 315));
-    unlimitLength(*Text2);
-    opDivider[0]->setChecked(true);
-    Text2->setEnabled(false);
-    connect(opDivider[2], &QRadioButton::toggled, Text2, &QWidget::setEnabled);
-
-    QGroupBox *pattern = Frame1[1];
-    Option2[0] = makeControl<QRadioButton>(pattern, indexedName("Option2", 0),
-                                           QStringLiteral("False"), twipsRect(120, 360, 735, 255));
-    Option2[1] = makeControl<QRadioButton>(pattern, indexedName("Option2", 1),
-                                           QStringLiteral("True"), twipsRect(960, 360, 735, 255));
-    Command2 = makeButton(pattern, QStringLiteral("Command2"), QStringLiteral("Change"),
-                          twipsRect(4560, 360, 855, 255));
-    Text4 = makeTextBox(pattern, QStringLiteral("Text4"), twipsRect(120, 720, 5415, 795),
-                        Qt::ScrollBarAlwaysOff);
+    connect(Command2, &QPushButton::clicked, this, &Form1::loadPattern);
+    connect(Text1, &TextBox::textRefused, this, &Form1::refuseText);
     connect(Text4, &TextBox::textRefused, this, &Form1::refuseText);
     // A file dropped on a text box is loaded into it; dropped text goes in as typed.
     Text1->viewport()->installEventFilter(this);
     Text4->viewport()->installEventFilter(this);
-    Option2[0]->setChecked(true);
+
+    for (QRadioButton *on : {opDivider[0], Option2[0], opLinkReg[0], opWordReg[0]})
+        on->setChecked(true);
+    chFilter[0]->setChecked(true);
+    chFilter[1]->setChecked(true);
+    Text2->setEnabled(false);
+    connect(opDivider[2], &QRadioButton::toggled, Text2, &QWidget::setEnabled);
     Command2->setEnabled(false);
     Text4->setEnabled(false);
     connect(Option2[1], &QRadioButton::toggled, this, [this](bool on) {
         Command2->setEnabled(on);
         Text4->setEnabled(on);
     });
-    connect(Command2, &QPushButton::clicked, this, &Form1::loadPattern);
-
-    const char *caseCaptions[3] = {"To use a sample", "Big register", "Small register"};
-    const QRect caseGeometry[3] = {twipsRect(120, 360, 1575, 255), twipsRect(120, 600, 1095, 255),
-                                   twipsRect(120, 840, 1335, 255)};
-    for (int i = 0; i < 3; ++i) {
-        opLinkReg[i] =
-            makeControl<QRadioButton>(Frame1[2], indexedName("opLinkReg", i),
-                                      QLatin1StringView(caseCaptions[i]), caseGeometry[i]);
-        opWordReg[i] =
-            makeControl<QRadioButton>(Frame1[3], indexedName("opWordReg", i),
-                                      QLatin1StringView(caseCaptions[i]), caseGeometry[i]);
-    }
-    opLinkReg[0]->setChecked(true);
-    opWordReg[0]->setChecked(true);
 
     // An option group takes the focus once, on its selected button; arrow keys move within it.
-    for (QRadioButton *button :
-         {opDivider[0], opDivider[1], opDivider[2], Option2[0], Option2[1], opLinkReg[0],
-          opLinkReg[1], opLinkReg[2], opWordReg[0], opWordReg[1], opWordReg[2]}) {
+    for (QRadioButton *button : client->findChildren<QRadioButton *>()) {
         const auto follow = [button](bool on) {
             button->setFocusPolicy(on ? Qt::StrongFocus : Qt::ClickFocus);
         };
@@ -281,51 +294,11 @@ void Form1::setTabOrder()
 
 void Form1::nameForAccessibility()
 {
-    // Screen readers take a box's name from its label; the captions that say little on their own
-    // get a description.
-    const struct
-    {
-        QWidget *control;
-        QLabel *label;
-        const char *name;
-    } labelled[] = {{Text3, Label1[1], "Path"},
-                    {Combo1, Label1[2], "File type"},
-                    {Combo2, Label1[3], "Target"},
-                    {Text1, Label1[0], "Text"}};
-    for (const auto &pair : labelled) {
-        pair.label->setBuddy(pair.control);
-        pair.control->setAccessibleName(QLatin1StringView(pair.name));
-    }
-    // The typing part of a combo box is a control of its own to a screen reader.
-    Combo1->lineEdit()->setAccessibleName(Combo1->accessibleName());
-    Combo2->lineEdit()->setAccessibleName(Combo2->accessibleName());
-    Text1->verticalScrollBar()->setAccessibleName(Text1->accessibleName());
-    Text3->setAccessibleDescription(QStringLiteral("Put in front of every word in the link."));
-    Combo1->setAccessibleDescription(
-        QStringLiteral("Put behind every word in the link, after a dot."));
-    Combo2->setAccessibleDescription(
-        QStringLiteral("The frame every link opens in; empty for none."));
-    Text1->setAccessibleDescription(QStringLiteral("The words to make links of."));
-    Text2->setAccessibleName(QStringLiteral("Divider text"));
-    Text2->setAccessibleDescription(
-        QStringLiteral("Divides the text into words when \"Another...\" is chosen."));
-    Text4->setAccessibleName(QStringLiteral("Pattern"));
-    Text4->setAccessibleDescription(
-        QStringLiteral("Written once for every word; *href* stands for its link."));
-    Command2->setAccessibleDescription(QStringLiteral("Loads the pattern from a file."));
-    Option2[0]->setAccessibleDescription(QStringLiteral("One link and a line break per word."));
-    Option2[1]->setAccessibleDescription(QStringLiteral("The pattern below for every word."));
-    Frame1[2]->setAccessibleDescription(QStringLiteral("Letter case of the links."));
-    Frame1[3]->setAccessibleDescription(QStringLiteral("Letter case of the words shown."));
-    const char *caseDescriptions[3] = {"Letters as written.", "Upper case.", "Lower case."};
-    for (int i = 0; i < 3; ++i) {
-        opLinkReg[i]->setAccessibleDescription(QLatin1StringView(caseDescriptions[i]));
-        opWordReg[i]->setAccessibleDescription(QLatin1StringView(caseDescriptions[i]));
-    }
-    chFilter[0]->setAccessibleDescription(
-        QStringLiteral("Removes backslash, slash, colon, asterisk, question mark, double quote, "
-                       "less-than sign, greater-than sign and vertical bar from links and words."));
-    chFilter[1]->setAccessibleDescription(QStringLiteral("Writes no link for an empty word."));
+    // Screen readers take a box's name from its label.
+    const std::pair<QLabel *, QWidget *> buddies[] = {
+        {Label1[0], Text1}, {Label1[1], Text3}, {Label1[2], Combo1}, {Label1[3], Combo2}};
+    for (const auto &[label, control] : buddies)
+        label->setBuddy(control);
     menuBar()->setAccessibleName(QStringLiteral("Menu"));
 }
 

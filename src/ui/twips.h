@@ -16,4 +16,9 @@ constexpr QRect twipsRect(int left, int top, int width, int height)
     return QRect(twips(left), twips(top), twips(width), twips(height));
 }
 
+constexpr QRect twipsRect(QRect place)
+{
+    return twipsRect(place.left(), place.top(), place.width(), place.height());
+}
+
 } // namespace Quenvar

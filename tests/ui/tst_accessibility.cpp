@@ -1,10 +1,12 @@
 #include "guitestmain.h"
 #include "mainwindowfixture.h"
 #include "ui/form1.h"
+#include "ui/form1controls.h"
 #include "ui/form2.h"
 
 #include <QAccessible>
 #include <QAction>
+#include <QHash>
 #include <QPointer>
 #include <QPushButton>
 #include <QSignalSpy>
@@ -153,68 +155,24 @@ void TestAccessibility::namesAndDescriptions_data()
 {
     QTest::addColumn<QString>("control");
     QTest::addColumn<QString>("name");
-    QTest::addColumn<QString>("label");  // the label that names it, if any
-    QTest::addColumn<bool>("described"); // the caption does not say it all
-    QTest::addColumn<QString>("group");  // the group it belongs to, if any
+    QTest::addColumn<QString>("label");       // the label that names it, if any
+    QTest::addColumn<QString>("description"); // where the caption does not say it all
+    QTest::addColumn<QString>("group");       // the group it belongs to, if any
 
-    QTest::newRow("Text3") << "Text3"
-                           << "Path"
-                           << "Path:" << true << "";
-    QTest::newRow("Combo1") << "Combo1"
-                            << "File type"
-                            << "File type:" << true << "";
-    QTest::newRow("Combo2") << "Combo2"
-                            << "Target"
-                            << "Target:" << true << "";
-    QTest::newRow("Text1") << "Text1"
-                           << "Text"
-                           << "Text:" << true << "";
-    QTest::newRow("Text2") << "Text2"
-                           << "Divider text"
-                           << "" << true << "Divider";
-    QTest::newRow("Text4") << "Text4"
-                           << "Pattern"
-                           << "" << true << "Pattern";
-    QTest::newRow("Command1") << "Command1"
-                              << "Run"
-                              << "" << false << "";
-    QTest::newRow("Command2") << "Command2"
-                              << "Change"
-                              << "" << true << "Pattern";
-    QTest::newRow("chFilter(0)") << "chFilter(0)"
-                                 << "To ignore \\/:*?\"<>|"
-                                 << "" << true << "";
-    QTest::newRow("chFilter(1)") << "chFilter(1)"
-                                 << "To ignore empty lines"
-                                 << "" << true << "";
-    QTest::newRow("Frame1(0)") << "Frame1(0)"
-                               << "Divider"
-                               << "" << false << "";
-    QTest::newRow("Frame1(1)") << "Frame1(1)"
-                               << "Pattern"
-                               << "" << false << "";
-    QTest::newRow("Frame1(2)") << "Frame1(2)"
-                               << "Links"
-                               << "" << true << "";
-    QTest::newRow("Frame1(3)") << "Frame1(3)"
-                               << "Words"
-                               << "" << true << "";
-    const char *dividers[] = {"Enter", "Space", "Another..."};
-    const char *cases[] = {"To use a sample", "Big register", "Small register"};
-    for (int i = 0; i < 3; ++i) {
-        QTest::addRow("opDivider(%d)", i)
-            << QStringLiteral("opDivider(%1)").arg(i) << dividers[i] << "" << false << "Divider";
-        QTest::addRow("opLinkReg(%d)", i)
-            << QStringLiteral("opLinkReg(%1)").arg(i) << cases[i] << "" << true << "Links";
-        QTest::addRow("opWordReg(%d)", i)
-            << QStringLiteral("opWordReg(%1)").arg(i) << cases[i] << "" << true << "Words";
+    const QHash<QString, QString> labels = {
+        {"Text1", "Text:"}, {"Text3", "Path:"}, {"Combo1", "File type:"}, {"Combo2", "Target:"}};
+    QHash<QString, QString> titles;
+    for (const Form1Control &control : form1Controls())
+        titles.insert(QString::fromLatin1(control.name), QString::fromLatin1(control.caption));
+    for (const Form1Control &control : form1Controls()) {
+        const QString name = QString::fromLatin1(control.name);
+        QTest::newRow(control.name)
+            << name
+            << QString::fromLatin1(control.accessibleName ? control.accessibleName
+                                                          : control.caption)
+            << labels.value(name) << QString::fromLatin1(control.accessibleDescription)
+            << (control.parent ? titles.value(QString::fromLatin1(control.parent)) : QString());
     }
-    QTest::newRow("Option2(0)") << "Option2(0)"
-                                << "False"
-                                << "" << true << "Pattern";
-    QTest::newRow("Option2(1)") << "Option2(1)"
-                                << "True"
-                                << "" << true << "Pattern";
 }
 
 void TestAccessibility::namesAndDescriptions()
@@ -222,7 +180,7 @@ void TestAccessibility::namesAndDescriptions()
     QFETCH(QString, control);
     QFETCH(QString, name);
     QFETCH(QString, label);
-    QFETCH(bool, described);
+    QFETCH(QString, description);
     QFETCH(QString, group);
 
     const QList<Node> nodes = tree(m_->form.get());
@@ -238,7 +196,7 @@ void TestAccessibility::namesAndDescriptions()
     }
     // A group's title labels what is in it.
     QCOMPARE(labelOf(interface), label.isEmpty() ? group : label);
-    QCOMPARE(!interface->text(QAccessible::Description).isEmpty(), described);
+    QCOMPARE(interface->text(QAccessible::Description), description);
     if (!group.isEmpty()) {
         QAccessibleInterface *parent = interface->parent();
         QCOMPARE(parent->role(), QAccessible::Grouping);

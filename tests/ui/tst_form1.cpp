@@ -4,7 +4,9 @@
 #include "mainwindowfixture.h"
 #include "testfiles.h"
 #include "ui/form1.h"
+#include "ui/form1controls.h"
 #include "ui/form2.h"
+#include "ui/twips.h"
 #include "viewwait.h"
 
 #include <QAbstractItemView>
@@ -148,53 +150,31 @@ void TestForm1::startState_data()
 {
     QTest::addColumn<QString>("name");
     QTest::addColumn<QString>("caption");
+    QTest::addColumn<QString>("parent");
+    QTest::addColumn<QRect>("designed"); // logical pixels, from the parent
     QTest::addColumn<bool>("enabled");
     QTest::addColumn<bool>("checked");
-    QTest::addColumn<QRect>("geometry"); // logical pixels, from the parent
 
-    const auto row = [](const char *name, const char *caption, bool enabled, bool checked,
-                        QRect r) {
-        QTest::newRow(name) << QString::fromLatin1(name) << QString::fromUtf8(caption) << enabled
-                            << checked << r;
-    };
-    row("Text1", "", true, false, {8, 48, 377, 81});
-    row("Text2", "", false, false, {8, 48, 361, 21});
-    row("Text3", "", true, false, {40, 8, 121, 19});
-    row("Text4", "", false, false, {8, 48, 361, 53});
-    row("Combo1", "html", true, false, {216, 8, 65, 21});
-    row("Combo2", "", true, false, {328, 8, 65, 21});
-    row("Frame1(0)", "Divider", true, false, {8, 136, 377, 81});
-    row("Frame1(1)", "Pattern", true, false, {8, 224, 377, 113});
-    row("Frame1(2)", "Links", true, false, {392, 48, 121, 81});
-    row("Frame1(3)", "Words", true, false, {392, 136, 121, 81});
-    row("opDivider(0)", "Enter", true, true, {8, 24, 49, 17});
-    row("opDivider(1)", "Space", true, false, {64, 24, 57, 17});
-    row("opDivider(2)", "Another...", true, false, {128, 24, 73, 17});
-    row("Option2(0)", "False", true, true, {8, 24, 49, 17});
-    row("Option2(1)", "True", true, false, {64, 24, 49, 17});
-    row("Command2", "Change", false, false, {304, 24, 57, 17});
-    row("opLinkReg(0)", "To use a sample", true, true, {8, 24, 105, 17});
-    row("opLinkReg(1)", "Big register", true, false, {8, 40, 73, 17});
-    row("opLinkReg(2)", "Small register", true, false, {8, 56, 89, 17});
-    row("opWordReg(0)", "To use a sample", true, true, {8, 24, 105, 17});
-    row("opWordReg(1)", "Big register", true, false, {8, 40, 73, 17});
-    row("opWordReg(2)", "Small register", true, false, {8, 56, 89, 17});
-    row("chFilter(0)", "To ignore \\/:*?\"<>|", true, true, {392, 232, 113, 17});
-    row("chFilter(1)", "To ignore empty lines", true, true, {392, 256, 121, 17});
-    row("Command1", "Run", true, false, {440, 312, 73, 25});
-    row("Label1(0)", "Text:", true, false, {8, 32, 41, 17});
-    row("Label1(1)", "Path:", true, false, {8, 8, 25, 17});
-    row("Label1(2)", "File type:", true, false, {168, 8, 49, 17});
-    row("Label1(3)", "Target:", true, false, {288, 8, 41, 17});
+    const QStringList disabled = {"Text2", "Command2", "Text4"};
+    const QStringList checked = {"opDivider(0)", "Option2(0)",  "opLinkReg(0)",
+                                 "opWordReg(0)", "chFilter(0)", "chFilter(1)"};
+    for (const Form1Control &control : form1Controls()) {
+        const QString name = QString::fromLatin1(control.name);
+        QTest::newRow(control.name)
+            << name << QString::fromLatin1(control.caption)
+            << (control.parent ? QString::fromLatin1(control.parent) : QStringLiteral("client"))
+            << twipsRect(control.place) << !disabled.contains(name) << checked.contains(name);
+    }
 }
 
 void TestForm1::startState()
 {
     QFETCH(QString, name);
     QFETCH(QString, caption);
+    QFETCH(QString, parent);
+    QFETCH(QRect, designed);
     QFETCH(bool, enabled);
     QFETCH(bool, checked);
-    QFETCH(QRect, geometry);
 
     QWidget *widget = m_->form->findChild<QWidget *>(name);
     QVERIFY(widget);
@@ -215,15 +195,19 @@ void TestForm1::startState()
     }
     QCOMPARE(text, caption);
     QCOMPARE(widget->isEnabled(), enabled);
-    QCOMPARE(widget->pos(), geometry.topLeft());
-    QCOMPARE(widget->height(), geometry.height());
+    QVERIFY(widget->isVisible());
+    QCOMPARE(widget->parentWidget()->objectName(), parent);
+    QCOMPARE(widget->pos(), designed.topLeft());
+    QCOMPARE(widget->height(), designed.height());
     // Captions may take more room than designed when the font needs it, never less.
     if (qobject_cast<QLabel *>(widget) || qobject_cast<QRadioButton *>(widget)
         || qobject_cast<QCheckBox *>(widget)) {
-        QVERIFY(widget->width() >= geometry.width());
+        QVERIFY(widget->width() >= designed.width());
     } else {
-        QCOMPARE(widget->width(), geometry.width());
+        QCOMPARE(widget->width(), designed.width());
     }
+    // Whole inside its frame or the window.
+    QVERIFY(widget->parentWidget()->rect().contains(widget->geometry()));
 }
 
 void TestForm1::windowShape()

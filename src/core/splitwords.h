@@ -30,9 +30,9 @@ void scanWords(QStringView text, QStringView divider, Visitor &&visit);
 // The word list of text: every piece that scanWords finds.
 QStringList SplitWords(QStringView text, QStringView divider);
 
-// scanWords over a text that arrives in parts, so that a large text need never be whole in
-// memory: feed() every part but the last, then finish() with the last. Only the unfinished
-// word is kept between parts.
+// scanWords over a text that arrives in pieces, so that a large text need never be whole in
+// memory: feed() every piece but the last, then finish() with the last. Only the unfinished
+// word is kept between pieces.
 class WordScanner
 {
 public:

@@ -25,11 +25,10 @@ namespace {
 constexpr int StandardOutput = 1;
 
 // A larger input's page is composed in parts of about this many input bytes by worker threads
-// while this thread writes them in order: measured on two cores, a page written to a pipe takes
-// a third of the single thread's time. A few parts' pages, each about five times this size, are
-// held in memory at a time; parts this small keep the workers evenly busy to the end of a 10 MB
-// input.
-constexpr qsizetype PartBytes = 500 * 1000;
+// while this thread writes them in order. A part's page, about five times this size, stays in
+// the processor's cache from composing to writing: parts of 500 KB took half as much CPU time
+// again as these (measured on two cores), and they keep the workers evenly busy to the end.
+constexpr qsizetype PartBytes = 50 * 1000;
 
 // One worker per core, but no more than writing in order can use: each part held ahead costs
 // memory.

@@ -1,9 +1,9 @@
 // Splits a text, builds the entries and writes the page, then checks the page against what the
-// pieces say it must be. Input layout (also in README.md):
+// words say it must be. Input layout (also in README.md):
 //  byte 0: flags. Bits 0-1 divider choice (0 Enter, 1 Space, 2 and 3 Another), bit 2 StripChars,
 //          bit 3 SkipEmpty, bit 4 UsePattern, bit 5 unused, bit 6 text as UTF-16 (lone
 //          surrogates), bit 7 LinkPath as UTF-16.
-//  byte 1: link case b % 3, word case b / 3 % 3, the early-stop scan stops after b / 9 + 1 pieces.
+//  byte 1: link case b % 3, word case b / 3 % 3, the early-stop scan stops after b / 9 + 1 words.
 //  byte 2: the text is repeated 1 + b % 64 times (up to MaxText characters), so that the writer
 //          hands composed text on more than once.
 //  rest:   custom divider, LinkPath, FileType, Target, Pattern and text, separated by 0x1F; the
@@ -101,11 +101,11 @@ void checkSplit(const QString &text, DividerChoice choice, const QString &divide
                 const QStringList &words, qsizetype stopAfter)
 {
     QStringList streamed;
-    scanWords(text, divider, [&streamed](QStringView piece) {
-        streamed.append(piece.toString());
+    scanWords(text, divider, [&streamed](QStringView word) {
+        streamed.append(word.toString());
         return true;
     });
-    check(streamed == words, "SplitWords differs from the scanWords pieces");
+    check(streamed == words, "SplitWords differs from the words scanWords streams");
     check(words == referenceScan(text, choice, divider),
           "SplitWords differs from the reference scan");
 
@@ -114,10 +114,10 @@ void checkSplit(const QString &text, DividerChoice choice, const QString &divide
     if (choice != DividerChoice::Another)
         check(words == text.split(divider), "Enter or Space split differs from QString::split");
 
-    // A visitor that says stop gets no further piece.
+    // A visitor that says stop gets no further word.
     QStringList seen;
-    scanWords(text, divider, [&](QStringView piece) {
-        seen.append(piece.toString());
+    scanWords(text, divider, [&](QStringView word) {
+        seen.append(word.toString());
         return seen.size() < stopAfter + 1;
     });
     check(seen == words.mid(0, stopAfter + 1), "scanWords goes on after the visitor said stop");

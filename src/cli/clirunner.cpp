@@ -1,6 +1,5 @@
 #include "clirunner.h"
 
-#include "core/pagewriter.h"
 #include "core/systemtext.h"
 #include "core/wordsource.h"
 #include "files/filewriter.h"

@@ -31,8 +31,8 @@ public:
     WriteResult write(const WordSource &words, QIODevice &device);
     // Writes the same page as write(words), whose items are those of the parts one after the
     // other. With workers > 0 that many threads compose the parts' pages ahead while this thread
-    // writes them in order; at most workers + 1 parts wait composed. A failed write stops them.
-    // Out of memory on any thread fails the page with "out of memory".
+    // writes them in order; at most workers + 1 parts wait composing or composed. A failed write
+    // stops them. std::bad_alloc in a worker comes out of this call, as it would on one thread.
     WriteResult write(const WordSource &words, const std::vector<const WordSource *> &parts,
                       int workers, QIODevice &device);
 

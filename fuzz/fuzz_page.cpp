@@ -1,11 +1,11 @@
 // Splits a text, builds the entries and writes the page, then checks the page against what the
-// pieces say it must be. Input layout (also in README.md):
+// words say it must be. Input layout (also in README.md):
 //  byte 0: flags. Bits 0-1 divider choice (0 Enter, 1 Space, 2 and 3 Another), bit 2 StripChars,
 //          bit 3 SkipEmpty, bit 4 UsePattern, bit 5 unused, bit 6 text as UTF-16 (lone
 //          surrogates), bit 7 LinkPath as UTF-16.
-//  byte 1: link case b % 3, word case b / 3 % 3, the early-stop scan stops after b / 9 + 1 pieces.
-//  byte 2: the text is repeated 1 + b % 64 times (up to MaxText characters), to fill the writer's
-//          chunks.
+//  byte 1: link case b % 3, word case b / 3 % 3, the early-stop scan stops after b / 9 + 1 words.
+//  byte 2: the text is repeated 1 + b % 64 times (up to MaxText characters), so that the writer
+//          hands composed text on more than once.
 //  rest:   custom divider, LinkPath, FileType, Target, Pattern and text, separated by 0x1F; the
 //          text takes what is left, 0x1F included.
 
@@ -41,7 +41,8 @@ const QByteArray Bom = "\xEF\xBB\xBF";
 const QByteArray &Header = PageHeader;
 const QByteArray &Footer = PageFooter;
 const QString CrLf = QStringLiteral("\r\n");
-// Enough for pages longer than the writer's 64 K-character chunks, small enough to stay fast.
+// Enough for pages the writer hands on in several 64 K-character steps, small enough to stay
+// fast.
 constexpr qsizetype MaxText = 16 * 1024;
 
 QString textOf(QByteArrayView bytes, bool utf16)
@@ -92,8 +93,7 @@ QByteArray writePage(const PageSettings &settings, const WordSource &words)
     QByteArray page;
     QBuffer buffer(&page);
     buffer.open(QIODevice::WriteOnly);
-    PageWriter writer(settings);
-    check(writer.write(words, buffer), "writing to a buffer failed");
+    check(PageWriter(settings).write(words, buffer).ok(), "writing to a buffer failed");
     return page;
 }
 
@@ -101,11 +101,11 @@ void checkSplit(const QString &text, DividerChoice choice, const QString &divide
                 const QStringList &words, qsizetype stopAfter)
 {
     QStringList streamed;
-    scanWords(text, divider, [&streamed](QStringView piece) {
-        streamed.append(piece.toString());
+    scanWords(text, divider, [&streamed](QStringView word) {
+        streamed.append(word.toString());
         return true;
     });
-    check(streamed == words, "SplitWords differs from the scanWords pieces");
+    check(streamed == words, "SplitWords differs from the words scanWords streams");
     check(words == referenceScan(text, choice, divider),
           "SplitWords differs from the reference scan");
 
@@ -114,10 +114,10 @@ void checkSplit(const QString &text, DividerChoice choice, const QString &divide
     if (choice != DividerChoice::Another)
         check(words == text.split(divider), "Enter or Space split differs from QString::split");
 
-    // A visitor that says stop gets no further piece.
+    // A visitor that says stop gets no further word.
     QStringList seen;
-    scanWords(text, divider, [&](QStringView piece) {
-        seen.append(piece.toString());
+    scanWords(text, divider, [&](QStringView word) {
+        seen.append(word.toString());
         return seen.size() < stopAfter + 1;
     });
     check(seen == words.mid(0, stopAfter + 1), "scanWords goes on after the visitor said stop");
@@ -224,8 +224,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         check(filePage == writePage(settings, WordListSource(fileWords)),
               "the page from a file's bytes differs from the page from its word list");
 
-        // A large input's page is composed in parts on two threads: parts of a few bytes here, so
-        // that every input has some.
+        // A large input's page is composed in parts by worker threads: parts of a few bytes here,
+        // so that every input has some, and one to three workers.
         const std::vector<EncodedTextWordSource> parts = source.parts(1 + bytes.size() / 4);
         std::vector<const WordSource *> partPointers;
         for (const EncodedTextWordSource &part : parts)
@@ -233,8 +233,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         QByteArray partsPage;
         QBuffer buffer(&partsPage);
         buffer.open(QIODevice::WriteOnly);
-        PageWriter writer(settings);
-        check(writer.write(source, partPointers, buffer), "writing parts to a buffer failed");
+        const int workers = 1 + int(bytes.size() % 3);
+        check(PageWriter(settings).write(source, partPointers, workers, buffer).ok(),
+              "writing parts to a buffer failed");
         check(partsPage == filePage, "the page written in parts differs from the whole page");
     }
     return 0;

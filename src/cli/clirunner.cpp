@@ -1,6 +1,5 @@
 #include "clirunner.h"
 
-#include "core/pagewriter.h"
 #include "core/systemtext.h"
 #include "core/wordsource.h"
 #include "files/filewriter.h"
@@ -10,6 +9,7 @@
 #include <atomic>
 #include <cstdio>
 #include <new>
+#include <optional>
 #include <thread>
 
 #ifdef Q_OS_UNIX
@@ -23,11 +23,21 @@ namespace {
 
 constexpr int StandardOutput = 1;
 
-// A larger input's page is composed in parts of about this many input bytes on two threads:
-// measured on two cores, a page written to a pipe takes a third of the single thread's time.
-// Four parts' pages, each about five times this size, are held in memory at a time; parts this
-// small keep the threads evenly busy to the end of a 10 MB input.
-constexpr qsizetype PartBytes = 500 * 1000;
+// A larger input's page is composed in parts of about this many input bytes by worker threads
+// while this thread writes them in order. A part's page, about five times this size, stays in
+// the processor's cache from composing to writing: parts of 500 KB took half as much CPU time
+// again as these (measured on two cores), and they keep the workers evenly busy to the end.
+constexpr qsizetype PartBytes = 50 * 1000;
+
+// One worker per core, but no more than writing in order can use: each part held ahead costs
+// memory.
+constexpr unsigned MaxWorkers = 4;
+
+int pageWorkers()
+{
+    const unsigned cores = std::thread::hardware_concurrency();
+    return cores > 1 ? int(qMin(cores, MaxWorkers)) : 0;
+}
 
 bool isStandardStream(const QString &path)
 {
@@ -169,34 +179,27 @@ int runCli(const CliOptions &options)
         return ExitFailure;
     }
 
-    if (!options.outputPath.isEmpty()) {
-        FileWriter out(options.outputPath);
+    // A FileWriter is neither copied nor moved.
+    std::optional<FileWriter> out;
+    if (isStandardStream(options.outputPath)) {
+        out.emplace(StandardOutput);
+    } else {
+        out.emplace(options.outputPath);
         if (!isStandardStream(options.inputPath))
-            out.protectFile(options.inputPath);
-        const WriteResult result = writePage(out, words, settings);
-        if (!result.ok()) {
-            printError(QStringLiteral("cannot write '%1'").arg(options.outputPath), result.error);
-            return ExitFailure;
-        }
-        return ExitOk;
+            out->protectFile(options.inputPath);
     }
-
-    FileWriter out(StandardOutput);
-    WriteResult result = out.start();
-    if (result.ok()) {
-        PageWriter writer(settings);
-        const std::vector<EncodedTextWordSource> parts = std::thread::hardware_concurrency() > 1
-                                                             ? words.parts(PartBytes)
-                                                             : std::vector<EncodedTextWordSource>{};
-        std::vector<const WordSource *> partSources;
-        for (const EncodedTextWordSource &part : parts)
-            partSources.push_back(&part);
-        const bool written = partSources.size() > 1 ? writer.write(words, partSources, out)
-                                                    : writer.write(words, out);
-        result = written ? out.commit() : WriteResult::failure(writer.errorString());
-    }
+    const int workers = pageWorkers();
+    const std::vector<EncodedTextWordSource> parts =
+        workers > 0 ? words.parts(PartBytes) : std::vector<EncodedTextWordSource>{};
+    std::vector<const WordSource *> partSources;
+    for (const EncodedTextWordSource &part : parts)
+        partSources.push_back(&part);
+    const WriteResult result = writePage(*out, words, settings, partSources, workers);
     if (!result.ok()) {
-        printError(QStringLiteral("cannot write standard output"), result.error);
+        printError(isStandardStream(options.outputPath)
+                       ? QStringLiteral("cannot write standard output")
+                       : QStringLiteral("cannot write '%1'").arg(options.outputPath),
+                   result.error);
         return ExitFailure;
     }
     return ExitOk;

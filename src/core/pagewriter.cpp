@@ -3,11 +3,13 @@
 #include <QIODevice>
 #include <QStringEncoder>
 
-#include <algorithm>
-#include <array>
+#include <atomic>
 #include <condition_variable>
+#include <deque>
+#include <functional>
+#include <future>
 #include <mutex>
-#include <new>
+#include <system_error>
 #include <thread>
 
 namespace Quenvar {
@@ -25,8 +27,85 @@ constexpr auto PageFooter = QLatin1StringView("</body>\r\n"
                                               "</html>\r\n");
 constexpr auto Utf8ByteOrderMark = QByteArrayView("\xEF\xBB\xBF");
 
-// Text is handed on in chunks of about this many characters, to bound memory on large pages.
-constexpr qsizetype ChunkSize = 64 * 1024;
+// Composed text is handed on, to be encoded, once it holds about this many characters: the
+// buffers stay small and warm however large the page.
+constexpr qsizetype HandOnAfter = 64 * 1024;
+
+// Threads that compose the parts given to them, in the order given. Going, it drops the parts not
+// yet begun and ends the threads once the parts begun have seen ending() and stopped.
+class Workers
+{
+public:
+    using Task = std::function<QByteArray()>;
+
+    explicit Workers(int count)
+    {
+        try {
+            for (int i = 0; i < count; ++i)
+                m_threads.emplace_back([this] { work(); });
+        } catch (const std::system_error &) {
+            // Fewer threads than asked for; with none, parts are composed when they are due.
+        }
+    }
+    ~Workers()
+    {
+        {
+            const std::lock_guard lock(m_mutex);
+            m_ending.store(true, std::memory_order_relaxed);
+            m_tasks.clear();
+        }
+        m_changed.notify_all();
+        for (std::thread &thread : m_threads)
+            thread.join();
+    }
+    Workers(const Workers &) = delete;
+    Workers &operator=(const Workers &) = delete;
+
+    bool ending() const { return m_ending.load(std::memory_order_relaxed); }
+
+    std::future<QByteArray> compose(Task task)
+    {
+        if (m_threads.empty())
+            return std::async(std::launch::deferred, std::move(task));
+        std::packaged_task<QByteArray()> packaged(std::move(task));
+        std::future<QByteArray> composed = packaged.get_future();
+        {
+            const std::lock_guard lock(m_mutex);
+            m_tasks.push_back(std::move(packaged));
+        }
+        m_changed.notify_one();
+        return composed;
+    }
+
+private:
+    void work()
+    {
+        std::unique_lock lock(m_mutex);
+        for (;;) {
+            m_changed.wait(lock, [this] { return ending() || !m_tasks.empty(); });
+            if (ending())
+                return;
+            std::packaged_task<QByteArray()> task = std::move(m_tasks.front());
+            m_tasks.pop_front();
+            lock.unlock();
+            task(); // an exception goes into the future
+            lock.lock();
+        }
+    }
+
+    std::mutex m_mutex;
+    std::condition_variable m_changed;
+    std::deque<std::packaged_task<QByteArray()>> m_tasks;
+    std::atomic<bool> m_ending = false;
+    std::vector<std::thread> m_threads;
+};
+
+WriteResult writeBytes(QIODevice &device, const char *data, qint64 size)
+{
+    if (device.write(data, size) != size)
+        return WriteResult::failure(device.errorString());
+    return {};
+}
 
 } // namespace
 
@@ -34,16 +113,16 @@ PageWriter::PageWriter(const PageSettings &settings)
     : m_entries(settings)
 {}
 
-void PageWriter::compose(const WordSource &words, Frame frame, const ChunkSink &sink) const
+void PageWriter::compose(const WordSource &words, Frame frame, const TextSink &sink) const
 {
     QString buffer;
-    buffer.reserve(ChunkSize + 1024);
+    buffer.reserve(HandOnAfter + 1024);
     if (frame == Frame::Header || frame == Frame::Both)
         buffer.append(PageHeader);
     bool going = true;
     words.forEachWord([&](QStringView item) {
         m_entries.appendEntry(item, buffer);
-        if (buffer.size() >= ChunkSize) {
+        if (buffer.size() >= HandOnAfter) {
             going = sink(buffer);
             buffer.resize(0);
         }
@@ -64,48 +143,44 @@ bool PageWriter::needsByteOrderMark(const WordSource &words) const
     if (words.isAscii() && m_entries.keepsAscii())
         return false;
     bool found = false;
-    compose(words, Frame::Both, [&found](QStringView chunk) {
-        found = !isAsciiText(chunk);
+    compose(words, Frame::Both, [&found](QStringView text) {
+        found = !isAsciiText(text);
         return !found;
     });
     return found;
 }
 
-bool PageWriter::writeBytes(QIODevice &device, const char *data, qint64 size)
+WriteResult PageWriter::writeByteOrderMark(const WordSource &words, QIODevice &device) const
 {
-    if (device.write(data, size) != size) {
-        m_error = device.errorString();
-        return false;
-    }
-    return true;
+    if (!needsByteOrderMark(words))
+        return {};
+    return writeBytes(device, Utf8ByteOrderMark.data(), Utf8ByteOrderMark.size());
 }
 
-bool PageWriter::writeByteOrderMark(const WordSource &words, QIODevice &device)
+WriteResult PageWriter::write(const WordSource &words, QIODevice &device)
 {
-    m_error.clear();
-    return !needsByteOrderMark(words)
-           || writeBytes(device, Utf8ByteOrderMark.data(), Utf8ByteOrderMark.size());
-}
-
-bool PageWriter::write(const WordSource &words, QIODevice &device)
-{
-    if (!writeByteOrderMark(words, device))
-        return false;
+    WriteResult result = writeByteOrderMark(words, device);
+    if (!result.ok())
+        return result;
     QStringEncoder encoder(systemTextEncoding());
     QByteArray bytes;
-    compose(words, Frame::Both, [&](QStringView chunk) {
-        bytes.resize(encoder.requiredSpace(chunk.size()));
-        char *end = encoder.appendToBuffer(bytes.data(), chunk);
-        return writeBytes(device, bytes.constData(), end - bytes.data());
+    compose(words, Frame::Both, [&](QStringView text) {
+        bytes.resize(encoder.requiredSpace(text.size()));
+        const char *end = encoder.appendToBuffer(bytes.data(), text);
+        result = writeBytes(device, bytes.constData(), end - bytes.constData());
+        return result.ok();
     });
-    return m_error.isEmpty();
+    return result;
 }
 
-bool PageWriter::write(const WordSource &words, const std::vector<const WordSource *> &parts,
-                       QIODevice &device)
+WriteResult PageWriter::write(const WordSource &words, const std::vector<const WordSource *> &parts,
+                              int workers, QIODevice &device)
 {
-    if (!writeByteOrderMark(words, device))
-        return false;
+    if (workers < 1 || parts.size() < 2)
+        return write(words, device);
+    WriteResult result = writeByteOrderMark(words, device);
+    if (!result.ok())
+        return result;
     const auto frameOf = [&parts](size_t part) {
         const bool header = part == 0;
         const bool footer = part + 1 == parts.size();
@@ -114,94 +189,50 @@ bool PageWriter::write(const WordSource &words, const std::vector<const WordSour
                : footer         ? Frame::Footer
                                 : Frame::None;
     };
-    // Both threads take the next part to compose, in order, each into a buffer, and whichever
-    // finishes the part that is next on the page writes it and every part after it that is ready.
-    // Writing costs about as much as composing, so neither thread may be left to do it alone.
-    // The buffers bound the memory to that many parts' pages and, given back once written,
-    // spare fresh allocations. Chunks end after an entry, so each encodes alone as it would in
-    // the whole page.
-    // std::thread rather than QThread: one plain function, joined below, needs no event loop.
-    struct Buffer
-    {
-        QByteArray bytes;
-        size_t part = 0;
-        bool inUse = false; // claimed, composed or not yet written
-        bool full = false;
-    };
-    std::array<Buffer, 4> buffers;
-    std::mutex mutex;
-    std::condition_variable changed;
-    size_t nextUnclaimed = 0;
-    size_t nextToWrite = 0;
-    bool writing = false;
-    bool failed = false;
-    const auto bufferWhere = [&buffers](const auto &test) -> Buffer * {
-        const auto found = std::find_if(buffers.begin(), buffers.end(), test);
-        return found == buffers.end() ? nullptr : &*found;
-    };
-    const auto work = [&] {
+    // Once the page fails, for whatever reason, the parts still composing stop at their next
+    // hand-on. The text handed on ends after an entry, so each encodes alone as it would in the
+    // whole page.
+    Workers composers(workers);
+    const auto composePart = [&](size_t part, QByteArray bytes) {
         QStringEncoder encoder(systemTextEncoding());
-        std::unique_lock lock(mutex);
-        for (;;) {
-            const auto isFree = [](const Buffer &buffer) { return !buffer.inUse; };
-            changed.wait(lock, [&] {
-                return failed || nextUnclaimed == parts.size() || bufferWhere(isFree) != nullptr;
-            });
-            if (failed || nextUnclaimed == parts.size())
-                return;
-            Buffer *buffer = bufferWhere(isFree);
-            buffer->inUse = true;
-            buffer->part = nextUnclaimed++;
-            lock.unlock();
-            buffer->bytes.resize(0);
-            compose(*parts[buffer->part], frameOf(buffer->part), [&](QStringView chunk) {
-                const qsizetype size = buffer->bytes.size();
-                buffer->bytes.resize(size + encoder.requiredSpace(chunk.size()));
-                char *end = encoder.appendToBuffer(buffer->bytes.data() + size, chunk);
-                buffer->bytes.truncate(end - buffer->bytes.constData());
-                return true;
-            });
-            lock.lock();
-            buffer->full = true;
-            if (writing)
-                continue; // the writing thread comes to this part in turn
-            writing = true;
-            while (!failed) {
-                Buffer *next = bufferWhere([&](const Buffer &candidate) {
-                    return candidate.full && candidate.part == nextToWrite;
-                });
-                if (next == nullptr)
-                    break;
-                lock.unlock();
-                const bool written =
-                    writeBytes(device, next->bytes.constData(), next->bytes.size());
-                lock.lock();
-                failed = !written;
-                next->inUse = false;
-                next->full = false;
-                ++nextToWrite;
-                changed.notify_all();
-            }
-            writing = false;
+        bytes.resize(0);
+        compose(*parts[part], frameOf(part), [&](QStringView text) {
+            const qsizetype size = bytes.size();
+            bytes.resize(size + encoder.requiredSpace(text.size()));
+            const char *end = encoder.appendToBuffer(bytes.data() + size, text);
+            bytes.truncate(end - bytes.constData());
+            return !composers.ending();
+        });
+        return bytes;
+    };
+
+    // The parts composing or composed, in page order: at most workers + 1 of them, and the one
+    // being written, are held at a time. Written parts' buffers are used again, sparing the faults
+    // of fresh memory.
+    std::deque<std::future<QByteArray>> ahead;
+    QByteArray spare;
+    size_t next = 0;
+    const auto composeAhead = [&] {
+        while (next < parts.size() && ahead.size() <= size_t(workers)) {
+            ahead.push_back(
+                composers.compose([&composePart, part = next, bytes = std::move(spare)]() mutable {
+                    return composePart(part, std::move(bytes));
+                }));
+            spare = QByteArray();
+            ++next;
         }
     };
-    // Out of memory on either thread, both stop and the page fails: an exception must not leave
-    // a thread, which would end the program.
-    const auto workOrFail = [&] {
-        try {
-            work();
-        } catch (const std::bad_alloc &) {
-            const std::lock_guard guard(mutex);
-            if (!failed || m_error.isEmpty())
-                m_error = QStringLiteral("out of memory");
-            failed = true;
-            changed.notify_all();
-        }
-    };
-    std::thread helper(workOrFail);
-    workOrFail();
-    helper.join();
-    return m_error.isEmpty();
+    // An exception from a worker (out of memory) comes out of get() and leaves, as it would on
+    // one thread.
+    composeAhead();
+    while (!ahead.empty() && result.ok()) {
+        QByteArray bytes = ahead.front().get();
+        ahead.pop_front();
+        composeAhead();
+        result = writeBytes(device, bytes.constData(), bytes.size());
+        spare = std::move(bytes);
+    }
+    return result;
 }
 
 } // namespace Quenvar

@@ -4,6 +4,7 @@
 #include "pagesettings.h"
 #include "systemtext.h"
 #include "wordsource.h"
+#include "writeresult.h"
 
 #include <QString>
 
@@ -26,16 +27,18 @@ public:
     // page without a character-set declaration is otherwise read as Latin-1.
     bool needsByteOrderMark(const WordSource &words) const;
 
-    // Writes the whole page to device. On failure returns false and keeps the reason.
-    bool write(const WordSource &words, QIODevice &device);
+    // Writes the whole page to device on this thread; fails with the device's reason.
+    WriteResult write(const WordSource &words, QIODevice &device);
     // Writes the same page as write(words), whose items are those of the parts one after the
-    // other, composing and writing the parts on two threads.
-    bool write(const WordSource &words, const std::vector<const WordSource *> &parts,
-               QIODevice &device);
-    QString errorString() const { return m_error; }
+    // other. With workers > 0 that many threads compose the parts' pages ahead while this thread
+    // writes them in order; at most workers + 1 parts wait composing or composed. A failed write
+    // stops them. std::bad_alloc in a worker comes out of this call, as it would on one thread.
+    WriteResult write(const WordSource &words, const std::vector<const WordSource *> &parts,
+                      int workers, QIODevice &device);
 
 private:
-    using ChunkSink = std::function<bool(QStringView)>; // returns false to stop
+    // Takes composed text and returns false to stop.
+    using TextSink = std::function<bool(QStringView)>;
     enum class Frame
     {
         None,
@@ -43,12 +46,10 @@ private:
         Footer,
         Both,
     };
-    void compose(const WordSource &words, Frame frame, const ChunkSink &sink) const;
-    bool writeByteOrderMark(const WordSource &words, QIODevice &device);
-    bool writeBytes(QIODevice &device, const char *data, qint64 size);
+    void compose(const WordSource &words, Frame frame, const TextSink &sink) const;
+    WriteResult writeByteOrderMark(const WordSource &words, QIODevice &device) const;
 
     MakeEntry m_entries;
-    QString m_error;
 };
 
 } // namespace Quenvar

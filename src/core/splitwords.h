@@ -19,30 +19,30 @@ enum class DividerChoice
 // The one place where a divider is made, for the window and the command line alike.
 QString dividerFor(DividerChoice choice, QStringView customText);
 
-// Cuts text at every occurrence of divider and hands each piece, in text order, to visit (a
+// Cuts text at every occurrence of divider and hands each word, in text order, to visit (a
 // callable taking QStringView and returning false to stop). After a match the scan moves on by
 // the divider's length, so matches never overlap. The scan behaves as if the divider were
-// appended to the text; characters after the last match are dropped. A piece may point into a
+// appended to the text; characters after the last match are dropped. A word may point into a
 // small buffer that lives only during the call.
 template<typename Visitor>
 void scanWords(QStringView text, QStringView divider, Visitor &&visit);
 
-// The word list of text: every piece that scanWords finds.
+// The word list of text: every word that scanWords finds.
 QStringList SplitWords(QStringView text, QStringView divider);
 
-// scanWords over a text that arrives in parts, so that a large text need never be whole in
-// memory: feed() every part but the last, then finish() with the last. Only the unfinished
-// word is kept between parts.
+// scanWords over a text that arrives in pieces, so that a large text need never be whole in
+// memory: feed() every piece but the last, then finish() with the last. Only the unfinished
+// word is kept between pieces.
 class WordScanner
 {
 public:
     explicit WordScanner(QStringView divider);
 
-    // Hands on the pieces that end in text. Returns false when visit asked to stop.
+    // Hands on the words that end in text. Returns false when visit asked to stop.
     template<typename Visitor>
     bool feed(QStringView text, Visitor &&visit);
 
-    // Hands on the pieces up to the end of the whole text.
+    // Hands on the words up to the end of the whole text.
     template<typename Visitor>
     void finish(QStringView text, Visitor &&visit);
 

@@ -42,11 +42,12 @@ constexpr qsizetype ParallelCheckBytes = 1024 * 1024;
 // Bytes decoded at a time: small enough that the buffers are reused, not mapped afresh, per piece.
 constexpr qsizetype PieceBytes = 32 * 1024;
 
-// Whether a piece may end before bytes[at]: after a line break, but not inside CR LF, and before
-// an ASCII byte. In the system encodings (UTF-8 and the ANSI code pages) CR and LF bytes are never
-// part of another character, so the piece decodes alone as it would in the whole text; and an
-// ASCII character cannot be read as the byte-order mark that the decoder drops from the start.
-bool isPieceBoundary(QByteArrayView bytes, qsizetype at)
+// Whether the text may be divided before bytes[at]: after a line break, but not inside CR LF, and
+// before an ASCII byte. In the system encodings (UTF-8 and the ANSI code pages) CR and LF bytes are
+// never part of another character, so what follows decodes alone as it would in the whole text;
+// and an ASCII character cannot be read as the byte-order mark that the decoder drops from the
+// start.
+bool isTextBoundary(QByteArrayView bytes, qsizetype at)
 {
     const char before = bytes[at - 1];
     const char next = bytes[at];
@@ -61,10 +62,10 @@ qsizetype pieceEnd(QByteArrayView bytes, qsizetype start)
     if (limit >= bytes.size())
         return bytes.size();
     for (qsizetype at = limit; at > start; --at) {
-        if (isPieceBoundary(bytes, at))
+        if (isTextBoundary(bytes, at))
             return at;
     }
-    return textCutAfter(bytes, limit + 1);
+    return textBoundaryAfter(bytes, limit + 1);
 }
 
 QUENVAR_VEX_CLONES bool hasOnlyCrLfBreaks(QStringView text)
@@ -76,10 +77,10 @@ QUENVAR_VEX_CLONES bool hasOnlyCrLfBreaks(QStringView text)
     if (data[0] == u'\n' || data[size - 1] == u'\r')
         return false;
     // Every CR is followed by an LF and every LF follows a CR. Comparing each pair of neighbours,
-    // a block at a time, lets the compiler vectorise: lines are too short to search break by break.
-    constexpr qsizetype Block = 4096;
-    for (qsizetype start = 0; start + 1 < size; start += Block) {
-        const qsizetype end = qMin(size - 1, start + Block);
+    // so many at a step, lets the compiler vectorise: lines are too short to search break by break.
+    constexpr qsizetype Step = 4096;
+    for (qsizetype start = 0; start + 1 < size; start += Step) {
+        const qsizetype end = qMin(size - 1, start + Step);
         unsigned mismatch = 0; // not bool, which the compiler does not vectorise
         for (qsizetype i = start; i < end; ++i)
             mismatch |= unsigned(data[i] == u'\r') ^ unsigned(data[i + 1] == u'\n');
@@ -91,10 +92,10 @@ QUENVAR_VEX_CLONES bool hasOnlyCrLfBreaks(QStringView text)
 
 } // namespace
 
-qsizetype textCutAfter(QByteArrayView bytes, qsizetype at)
+qsizetype textBoundaryAfter(QByteArrayView bytes, qsizetype at)
 {
     for (at = qMax<qsizetype>(1, at); at < bytes.size(); ++at) {
-        if (isPieceBoundary(bytes, at))
+        if (isTextBoundary(bytes, at))
             return at;
     }
     return bytes.size();
@@ -124,17 +125,17 @@ bool isSystemText(QByteArrayView bytes)
 {
     if (systemEncodingIsUtf8()) {
         // A large input is checked before any of its page is written, with nothing else to do
-        // meanwhile: its halves are checked on two threads. A cut before an ASCII byte, which is
-        // never inside a sequence, leaves each half valid exactly where the whole is.
-        qsizetype cut = bytes.size() / 2;
-        while (cut < bytes.size() && static_cast<uchar>(bytes[cut]) >= 0x80)
-            ++cut;
-        if (bytes.size() < ParallelCheckBytes || cut == bytes.size()
+        // meanwhile: its halves are checked on two threads. A middle before an ASCII byte, which
+        // is never inside a sequence, leaves each half valid exactly where the whole is.
+        qsizetype middle = bytes.size() / 2;
+        while (middle < bytes.size() && static_cast<uchar>(bytes[middle]) >= 0x80)
+            ++middle;
+        if (bytes.size() < ParallelCheckBytes || middle == bytes.size()
             || std::thread::hardware_concurrency() < 2)
             return bytes.isValidUtf8();
         bool secondValid = false;
-        std::thread second([&] { secondValid = bytes.sliced(cut).isValidUtf8(); });
-        const bool firstValid = bytes.first(cut).isValidUtf8();
+        std::thread second([&] { secondValid = bytes.sliced(middle).isValidUtf8(); });
+        const bool firstValid = bytes.first(middle).isValidUtf8();
         second.join();
         return firstValid && secondValid;
     }

@@ -19,10 +19,11 @@ bool decodeSystemText(QByteArrayView bytes, QString &text);
 // handing on the pieces before the fault.
 bool decodeTextPieces(QByteArrayView bytes, const std::function<bool(QStringView)> &visit);
 
-// The first place at or after at (and after the first byte) where bytes can be cut into two
-// texts that decode, each alone, to the two parts of the whole decoded text with CR LF line
-// breaks: after a line break, not inside CR LF, before an ASCII byte. bytes.size() if none.
-qsizetype textCutAfter(QByteArrayView bytes, qsizetype at);
+// The first place at or after at (and after the first byte) where bytes divide into two texts
+// that decode, each alone, to the beginning and the rest of the whole decoded text with CR LF
+// line breaks: after a line break, not inside CR LF, before an ASCII byte. bytes.size() if none.
+// Decoded pieces and the parts of a page end there.
+qsizetype textBoundaryAfter(QByteArrayView bytes, qsizetype at);
 
 // Whether decodeSystemText accepts bytes. Where the system encoding is UTF-8 the bytes are only
 // checked, which is much quicker than decoding them.

@@ -10,10 +10,10 @@ namespace {
 template<typename Char>
 QUENVAR_INLINE_IN_CLONES bool isAscii(const Char *data, qsizetype size)
 {
-    // Or-ing whole blocks lets the compiler vectorise; the early exit is per block.
-    constexpr qsizetype Block = 4096;
-    for (qsizetype start = 0; start < size; start += Block) {
-        const qsizetype end = qMin(size, start + Block);
+    // Or-ing so many characters at a step lets the compiler vectorise; the early exit is per step.
+    constexpr qsizetype Step = 4096;
+    for (qsizetype start = 0; start < size; start += Step) {
+        const qsizetype end = qMin(size, start + Step);
         Char bits = 0;
         for (qsizetype i = start; i < end; ++i)
             bits |= data[i];
@@ -90,15 +90,15 @@ EncodedTextWordSource::EncodedTextWordSource(const EncodedTextWordSource &source
 std::vector<EncodedTextWordSource> EncodedTextWordSource::parts(qsizetype size) const
 {
     // After a line break the scan has just matched the divider CR LF and holds nothing: the words
-    // of the bytes before a cut end there, and the rest starts afresh. Every line break is one
-    // CR LF in the decoded text, so no match reaches across a cut.
+    // of a part end with it, and the next part starts afresh. Every line break is one CR LF in the
+    // decoded text, so no match reaches from one part into the next.
     if (!m_valid || !m_endsText || m_divider != u"\r\n")
         return {*this};
     std::vector<EncodedTextWordSource> parts;
     const qsizetype least = qMax<qsizetype>(1, size); // no empty part
     qsizetype from = 0;
-    for (qsizetype cut; (cut = textCutAfter(m_bytes, from + least)) < m_bytes.size(); from = cut)
-        parts.push_back(EncodedTextWordSource(*this, from, cut));
+    for (qsizetype to; (to = textBoundaryAfter(m_bytes, from + least)) < m_bytes.size(); from = to)
+        parts.push_back(EncodedTextWordSource(*this, from, to));
     parts.push_back(EncodedTextWordSource(*this, from, m_bytes.size()));
     return parts;
 }

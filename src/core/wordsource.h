@@ -50,15 +50,15 @@ public:
     void forEachWord(const Visitor &visit) const override;
     bool isAscii() const override { return m_ascii; }
 
-    // Parts that follow one another, each cut at the first line break from size bytes on, whose
-    // words one after the other are this one's, so that they can be handled at the same time.
-    // Only this one where no such cut is known: a divider other than CR LF, or no line
+    // Parts that follow one another, each ending at the first line break from size bytes on, whose
+    // words one after the other are this one's, so that their pages can be composed at the same
+    // time. Only this one where no such end is known: a divider other than CR LF, or no line
     // break after size bytes.
     std::vector<EncodedTextWordSource> parts(qsizetype size) const;
 
 private:
-    // The bytes from from to to of source, which is valid; to is its end or a cut after a line
-    // break, with the line break as divider.
+    // The bytes from from to to of source, which is valid; to is its end or a boundary after a
+    // line break, with the line break as divider.
     EncodedTextWordSource(const EncodedTextWordSource &source, qsizetype from, qsizetype to);
 
     QByteArrayView m_bytes;

@@ -12,15 +12,16 @@ WriteResult writePageFile(const QString &path, const WordSource &words,
     return writePage(file, words, settings);
 }
 
-WriteResult writePage(FileWriter &file, const WordSource &words, const PageSettings &settings)
+WriteResult writePage(FileWriter &file, const WordSource &words, const PageSettings &settings,
+                      const std::vector<const WordSource *> &parts, int workers)
 {
     const WriteResult started = file.start();
     if (!started.ok())
         return started;
-    PageWriter writer(settings);
-    if (!writer.write(words, file)) {
+    const WriteResult written = PageWriter(settings).write(words, parts, workers, file);
+    if (!written.ok()) {
         file.cancel();
-        return WriteResult::failure(writer.errorString());
+        return written;
     }
     return file.commit();
 }

@@ -6,6 +6,8 @@
 
 #include <QString>
 
+#include <vector>
+
 namespace Quenvar {
 
 class FileWriter;
@@ -14,7 +16,9 @@ class FileWriter;
 WriteResult writePageFile(const QString &path, const WordSource &words,
                           const PageSettings &settings);
 
-// Writes the page into file, started here and committed once every byte is written.
-WriteResult writePage(FileWriter &file, const WordSource &words, const PageSettings &settings);
+// Writes the page into file, started here and committed once every byte is written. Given parts
+// and workers, the page is composed as PageWriter::write does with them.
+WriteResult writePage(FileWriter &file, const WordSource &words, const PageSettings &settings,
+                      const std::vector<const WordSource *> &parts = {}, int workers = 0);
 
 } // namespace Quenvar

@@ -773,6 +773,12 @@ void TestCli::outOfMemory_data()
         << QStringList{"line.txt"} << 1 << QByteArray("quenvar-cli: out of memory\n");
     QTest::newRow("a page too large for a file") << QStringList{"-o", "page.html", "line.txt"} << 1
                                                  << QByteArray("quenvar-cli: out of memory\n");
+    // Short lines first, so that the long word falls in a later part, composed by a worker.
+    QTest::newRow("a page too large, composed in parts, for standard output")
+        << QStringList{"lines.txt"} << 1 << QByteArray("quenvar-cli: out of memory\n");
+    QTest::newRow("a page too large, composed in parts, for a file")
+        << QStringList{"-o", "page.html", "lines.txt"} << 1
+        << QByteArray("quenvar-cli: out of memory\n");
 }
 
 void TestCli::outOfMemory()
@@ -791,6 +797,8 @@ void TestCli::outOfMemory()
     writeFile(*m_dir, "small.txt", "a\n");
     // One word of 30 MB: its page is held whole while it is composed.
     writeFile(*m_dir, "line.txt", QByteArray(30 * 1000 * 1000, 'w'));
+    writeFile(*m_dir, "lines.txt",
+              QByteArray("a\r\n").repeated(1000 * 1000) + QByteArray(30 * 1000 * 1000, 'w'));
     QProcess process;
     process.setWorkingDirectory(m_dir->path());
     process.setChildProcessModifier([] {
@@ -803,7 +811,7 @@ void TestCli::outOfMemory()
     QCOMPARE(process.exitCode(), exitCode);
     QCOMPARE(process.readAllStandardError(), error);
     QCOMPARE(QDir(m_dir->path()).entryList(QDir::Files | QDir::Hidden),
-             (QStringList{"line.txt", "small.txt"}));
+             (QStringList{"line.txt", "lines.txt", "small.txt"}));
 }
 
 void TestCli::inputShortenedWhileRead()

@@ -8,6 +8,9 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <atomic>
+#include <new>
+
 #include "pageframe.h"
 
 using namespace Quenvar;
@@ -31,12 +34,14 @@ private Q_SLOTS:
     void secondPageReplacesFirst();
     void unwritablePath_data();
     void unwritablePath();
-    void pageOfManyChunks_data();
-    void pageOfManyChunks();
+    void longPage_data();
+    void longPage();
     void partsWriteTheSamePage_data();
     void partsWriteTheSamePage();
     void partsStopAtAFailingDevice_data();
     void partsStopAtAFailingDevice();
+    void outOfMemoryInAWorkerLeavesTheWriting_data();
+    void outOfMemoryInAWorkerLeavesTheWriting();
 
 private:
     std::unique_ptr<QTemporaryDir> m_dir;
@@ -174,20 +179,19 @@ private:
     qint64 m_limit;
 };
 
-void TestPageWriter::pageOfManyChunks_data()
+void TestPageWriter::longPage_data()
 {
     QTest::addColumn<int>("count");
     QTest::addColumn<qint64>("limit"); // bytes the device takes; -1 for all
 
-    QTest::newRow("one chunk") << 100 << qint64(-1);
-    QTest::newRow("many chunks") << 50000 << qint64(-1);
-    QTest::newRow("device fails in the first chunk") << 50000 << qint64(1000);
-    QTest::newRow("device fails after some chunks") << 50000 << qint64(500000);
+    QTest::newRow("short page") << 100 << qint64(-1);
+    QTest::newRow("page handed on many times") << 50000 << qint64(-1);
+    QTest::newRow("device fails in the first text handed on") << 50000 << qint64(1000);
+    QTest::newRow("device fails later") << 50000 << qint64(500000);
 }
 
-// A page of many chunks comes out whole and in order, and a failing device stops it with its
-// error.
-void TestPageWriter::pageOfManyChunks()
+// A long page comes out whole and in order, and a failing device stops it with its error.
+void TestPageWriter::longPage()
 {
     QFETCH(int, count);
     QFETCH(qint64, limit);
@@ -203,14 +207,13 @@ void TestPageWriter::pageOfManyChunks()
 
     FailingBuffer device(limit < 0 ? expected.size() : limit);
     QVERIFY(device.open(QIODevice::WriteOnly));
-    PageWriter writer{PageSettings()};
-    const bool written = writer.write(WordListSource(words), device);
+    const WriteResult written = PageWriter(PageSettings()).write(WordListSource(words), device);
     if (limit < 0) {
-        QVERIFY(written);
+        QVERIFY2(written.ok(), qPrintable(written.error));
         QCOMPARE(device.data(), expected);
     } else {
-        QVERIFY(!written);
-        QVERIFY(!writer.errorString().isEmpty());
+        QVERIFY(!written.ok());
+        QVERIFY(!written.error.isEmpty());
         QVERIFY(expected.startsWith(device.data()));
     }
 }
@@ -220,7 +223,7 @@ void TestPageWriter::partsWriteTheSamePage_data()
     QTest::addColumn<QByteArray>("text");
     QTest::addColumn<PageSettings>("settings");
 
-    // Long enough for several chunks of page text in each part.
+    // Long enough for the page text of each part to be handed on several times.
     QByteArray ascii;
     QByteArray mixed;
     for (int i = 0; i < 20000; ++i) {
@@ -239,8 +242,8 @@ void TestPageWriter::partsWriteTheSamePage_data()
     QTest::newRow("non-ASCII word in the second part only") << mixed << fruitSettings();
 }
 
-// The page composed in parts on two threads is the page composed in one, whether the parts are
-// two, three or many.
+// The page composed in parts by workers is the page composed in one, whether the parts are two,
+// three or many and the workers none, one or more than the parts held ahead.
 void TestPageWriter::partsWriteTheSamePage()
 {
     QFETCH(QByteArray, text);
@@ -249,53 +252,152 @@ void TestPageWriter::partsWriteTheSamePage()
     const EncodedTextWordSource words(text, u"\r\n");
     QBuffer whole;
     QVERIFY(whole.open(QIODevice::WriteOnly));
-    QVERIFY(PageWriter(settings).write(words, whole));
+    QVERIFY(PageWriter(settings).write(words, whole).ok());
     for (qsizetype size : {qsizetype(1), qsizetype(1000), text.size() / 3, text.size() - 10}) {
         const std::vector<EncodedTextWordSource> parts = words.parts(size);
         QVERIFY(parts.size() > 1);
         std::vector<const WordSource *> sources;
         for (const EncodedTextWordSource &part : parts)
             sources.push_back(&part);
-        QBuffer inParts;
-        QVERIFY(inParts.open(QIODevice::WriteOnly));
-        QVERIFY(PageWriter(settings).write(words, sources, inParts));
-        QVERIFY2(inParts.data() == whole.data(), qPrintable(QString::number(size)));
+        for (int workers : {0, 1, 2, 7}) {
+            QBuffer inParts;
+            QVERIFY(inParts.open(QIODevice::WriteOnly));
+            QVERIFY(PageWriter(settings).write(words, sources, workers, inParts).ok());
+            QVERIFY2(inParts.data() == whole.data(),
+                     qPrintable(QStringLiteral("part size %1, %2 workers").arg(size).arg(workers)));
+        }
     }
 }
+
+// A part that counts how often it is composed, and can run out of memory instead.
+class WatchedPart : public WordSource
+{
+public:
+    WatchedPart(const WordSource &part, std::atomic<int> &composed, bool outOfMemory)
+        : m_part(part)
+        , m_composed(composed)
+        , m_outOfMemory(outOfMemory)
+    {}
+    void forEachWord(const Visitor &visit) const override
+    {
+        ++m_composed;
+        if (m_outOfMemory)
+            throw std::bad_alloc();
+        m_part.forEachWord(visit);
+    }
+    bool isAscii() const override { return m_part.isAscii(); }
+
+private:
+    const WordSource &m_part;
+    std::atomic<int> &m_composed;
+    bool m_outOfMemory;
+};
+
+// About twenty parts of a page of a few MB.
+QByteArray manyLines()
+{
+    QByteArray text;
+    for (int i = 0; i < 100000; ++i)
+        text += "word" + QByteArray::number(i) + "\r\n";
+    return text;
+}
+
+struct PartedText
+{
+    QByteArray text = manyLines();
+    EncodedTextWordSource words{text, u"\r\n"};
+    std::vector<EncodedTextWordSource> parts = words.parts(50000);
+};
 
 void TestPageWriter::partsStopAtAFailingDevice_data()
 {
     QTest::addColumn<qint64>("limit"); // bytes the device takes
+    QTest::addColumn<int>("workers");
 
-    QTest::newRow("in the first part") << qint64(1000);
-    QTest::newRow("in a part composed by the helper") << qint64(300000);
-    QTest::newRow("in a later part") << qint64(1000000);
+    for (int workers : {1, 2, 3}) {
+        const QByteArray of = ", " + QByteArray::number(workers) + " workers";
+        QTest::newRow("in the first part" + of) << qint64(1000) << workers;
+        QTest::newRow("in the second part" + of) << qint64(300000) << workers;
+        QTest::newRow("in a later part" + of) << qint64(1000000) << workers;
+    }
 }
 
-// A failing device stops the writing of parts with its error, the helper thread ended.
+// A failing device stops the writing of parts with its error: no part is composed beyond those
+// held ahead of the failed one, and the workers are ended when the writing returns.
 void TestPageWriter::partsStopAtAFailingDevice()
 {
     QFETCH(qint64, limit);
+    QFETCH(int, workers);
 
-    QByteArray text;
-    for (int i = 0; i < 100000; ++i)
-        text += "word" + QByteArray::number(i) + "\r\n";
-    const EncodedTextWordSource words(text, u"\r\n");
-    const std::vector<EncodedTextWordSource> parts = words.parts(50000);
-    std::vector<const WordSource *> sources;
-    for (const EncodedTextWordSource &part : parts)
-        sources.push_back(&part);
+    const PartedText parted;
     QBuffer whole;
     QVERIFY(whole.open(QIODevice::WriteOnly));
-    QVERIFY(PageWriter(fruitSettings()).write(words, whole));
+    QVERIFY(PageWriter(fruitSettings()).write(parted.words, whole).ok());
     QVERIFY(whole.size() > limit);
 
+    // The part whose write fails: the first that ends beyond the limit.
+    qsizetype failing = 0;
+    for (qint64 end = PageHeader.size();; ++failing) {
+        QBuffer alone;
+        QVERIFY(alone.open(QIODevice::WriteOnly));
+        QVERIFY(PageWriter(fruitSettings()).write(parted.parts[failing], alone).ok());
+        end += alone.size() - PageHeader.size() - PageFooter.size();
+        if (end > limit)
+            break;
+    }
+
+    std::atomic<int> composed = 0;
+    std::vector<WatchedPart> watched;
+    for (const EncodedTextWordSource &part : parted.parts)
+        watched.emplace_back(part, composed, false);
+    std::vector<const WordSource *> sources;
+    for (const WatchedPart &part : watched)
+        sources.push_back(&part);
     FailingBuffer device(limit);
     QVERIFY(device.open(QIODevice::WriteOnly));
-    PageWriter writer(fruitSettings());
-    QVERIFY(!writer.write(words, sources, device));
-    QVERIFY(!writer.errorString().isEmpty());
+    const WriteResult written =
+        PageWriter(fruitSettings()).write(parted.words, sources, workers, device);
+    QVERIFY(!written.ok());
+    QVERIFY(!written.error.isEmpty());
     QVERIFY(whole.data().startsWith(device.data()));
+    QVERIFY2(composed <= failing + 2 + workers, qPrintable(QString::number(composed)));
+    QVERIFY(qsizetype(parted.parts.size()) > failing + 2 + workers);
+}
+
+void TestPageWriter::outOfMemoryInAWorkerLeavesTheWriting_data()
+{
+    QTest::addColumn<int>("part"); // the part that runs out of memory
+    QTest::addColumn<int>("workers");
+
+    QTest::newRow("first part, one worker") << 0 << 1;
+    QTest::newRow("first part, two workers") << 0 << 2;
+    QTest::newRow("later part, two workers") << 5 << 2;
+    QTest::newRow("last part, three workers") << -1 << 3;
+}
+
+// Out of memory while a worker composes a part leaves the writing as the same exception on the
+// writing thread, as it would on one thread, for the caller's one report; no worker is left.
+void TestPageWriter::outOfMemoryInAWorkerLeavesTheWriting()
+{
+    QFETCH(int, part);
+    QFETCH(int, workers);
+
+    const PartedText parted;
+    const size_t failing = part < 0 ? parted.parts.size() - 1 : size_t(part);
+    std::atomic<int> composed = 0;
+    std::vector<WatchedPart> watched;
+    for (size_t i = 0; i < parted.parts.size(); ++i)
+        watched.emplace_back(parted.parts[i], composed, i == failing);
+    std::vector<const WordSource *> sources;
+    for (const WatchedPart &watchedPart : watched)
+        sources.push_back(&watchedPart);
+    QBuffer device;
+    QVERIFY(device.open(QIODevice::WriteOnly));
+    QVERIFY_THROWS_EXCEPTION(
+        std::bad_alloc, PageWriter(fruitSettings()).write(parted.words, sources, workers, device));
+    if (failing == 0)
+        QVERIFY(device.data().isEmpty());
+    QVERIFY(composed <= int(failing) + 2 + workers);
 }
 
 QTEST_APPLESS_MAIN(TestPageWriter)

@@ -82,7 +82,7 @@ void TestSystemText::largeTextChecked_data()
     QTest::addColumn<QByteArray>("bytes");
     QTest::addColumn<bool>("valid");
 
-    // Large enough to be checked in two halves: the faults sit in either half and at the cut.
+    // Large enough to be checked in two halves: the faults sit in either half and at the middle.
     const QByteArray line("\xd0\xb3\xd1\x80\xd1\x83\xd1\x88\xd0\xb0 pear\r\n");
     const QByteArray text = line.repeated(4 * 1024 * 1024 / line.size());
     const qsizetype middle = text.size() / 2;

@@ -22,16 +22,16 @@ QStringList wordsOf(const WordSource &source)
 }
 
 // Large enough to be decoded in many pieces, with every kind of line break, multi-byte
-// characters and dividers falling across the cuts.
+// characters and dividers falling across the pieces' ends.
 QByteArray randomText(quint32 seed, qsizetype size)
 {
     QRandomGenerator random(seed);
-    const QList<QByteArray> parts = {
+    const QList<QByteArray> makings = {
         "a",  "b",   " ", "\r\n", "\n", "\r", "\xc3\xa4", "\xe2\x86\x92", "\xf0\x9f\x8d\x8e",
         ";;", "word"};
     QByteArray text;
     while (text.size() < size)
-        text += parts[random.bounded(int(parts.size()))];
+        text += makings[random.bounded(int(makings.size()))];
     return text;
 }
 
@@ -123,7 +123,7 @@ void TestWordSource::partsGiveTheWholeWords_data()
         << breaks << DividerChoice::Another << "\r\nb" << false;
 }
 
-// Cut anywhere, the parts' words one after the other are the whole text's words.
+// Wherever the text is divided, the parts' words one after the other are the whole text's words.
 void TestWordSource::partsGiveTheWholeWords()
 {
     QFETCH(QByteArray, bytes);

@@ -19,8 +19,8 @@ install(FILES ${PROJECT_SOURCE_DIR}/LICENSE DESTINATION ${CMAKE_INSTALL_DATADIR}
 # `cpack -G DEB` in the build folder makes quenvar_<version>_<arch>.deb for Debian 12.
 set(CPACK_PACKAGE_NAME quenvar)
 set(CPACK_PACKAGE_VENDOR "the Quenvar developers")
-set(CPACK_PACKAGE_CONTACT "the Quenvar developers <quenvar@example.org>")
-set(CPACK_PACKAGE_HOMEPAGE_URL "https://example.org/quenvar")
+set(CPACK_PACKAGE_CONTACT "the Quenvar developers <${QUENVAR_EMAIL}>")
+set(CPACK_PACKAGE_HOMEPAGE_URL "${QUENVAR_WEB_ADDRESS}")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "${PROJECT_DESCRIPTION}")
 # Control file lines: dpkg shows them as written, so they are kept under 80 characters.
 set(CPACK_PACKAGE_DESCRIPTION

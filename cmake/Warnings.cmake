@@ -1,46 +1,15 @@
-# quenvar_warnings: the warning flags for every target built from our own sources. Linked
-# PRIVATE, so that neither Qt's code nor a program that uses our libraries gets them.
-option(QUENVAR_WARNINGS_AS_ERRORS "Treat compiler warnings as errors (on in CI)" OFF)
+# Warnings for everything built from this project's sources. Included from the top level before
+# any of our folders, so every target in them gets the flags; Qt's own targets are imported and
+# its headers are system headers, so neither gets them.
+# -DCMAKE_COMPILE_WARNING_AS_ERROR=ON makes them errors (CI sets it).
 
-add_library(quenvar_warnings INTERFACE)
-if(MSVC)
-    target_compile_options(quenvar_warnings INTERFACE /W4)
-    if(QUENVAR_WARNINGS_AS_ERRORS)
-        target_compile_options(quenvar_warnings INTERFACE /WX)
-    endif()
-else()
-    target_compile_options(quenvar_warnings INTERFACE -Wall -Wextra -Wpedantic -Wshadow)
-    if(QUENVAR_WARNINGS_AS_ERRORS)
-        target_compile_options(quenvar_warnings INTERFACE -Werror)
-    endif()
+# The older name of CMAKE_COMPILE_WARNING_AS_ERROR, for existing build folders and scripts.
+if(QUENVAR_WARNINGS_AS_ERRORS)
+    set(CMAKE_COMPILE_WARNING_AS_ERROR ON)
 endif()
 
-# Fails the configuration when a target built from sources in this project does not use
-# quenvar_warnings. Call once, after every add_subdirectory.
-function(quenvar_check_warnings)
-    set(folders ${PROJECT_SOURCE_DIR})
-    set(missing)
-    while(folders)
-        list(POP_FRONT folders folder)
-        get_directory_property(children DIRECTORY ${folder} SUBDIRECTORIES)
-        list(APPEND folders ${children})
-        get_directory_property(targets DIRECTORY ${folder} BUILDSYSTEM_TARGETS)
-        foreach(target IN LISTS targets)
-            get_target_property(type ${target} TYPE)
-            if(NOT type MATCHES "^(STATIC_LIBRARY|SHARED_LIBRARY|MODULE_LIBRARY|OBJECT_LIBRARY|EXECUTABLE)$")
-                continue()
-            endif()
-            get_target_property(imported ${target} IMPORTED)
-            if(imported)
-                continue()
-            endif()
-            get_target_property(libraries ${target} LINK_LIBRARIES)
-            if(NOT quenvar_warnings IN_LIST libraries)
-                list(APPEND missing ${target})
-            endif()
-        endforeach()
-    endwhile()
-    if(missing)
-        message(FATAL_ERROR "Targets without quenvar_warnings: ${missing}")
-    endif()
-endfunction()
+if(MSVC)
+    add_compile_options($<$<COMPILE_LANGUAGE:CXX>:/W4>)
+else()
+    add_compile_options("$<$<COMPILE_LANGUAGE:CXX>:-Wall;-Wextra;-Wpedantic;-Wshadow>")
+endif()

@@ -4,6 +4,7 @@
 #include "dialogs/qtmessageboxes.h"
 #include "endwatch.h"
 #include "modul1.h"
+#include "quenvarversion.h"
 #include "ui/form1.h"
 #include "ui/screenreaderaccess.h"
 #include "ui/sizedicon.h"
@@ -21,7 +22,7 @@ int main(int argc, char *argv[])
     Quenvar::ScreenReaderAccess::enable();
     QApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("Quenvar"));
-    QCoreApplication::setApplicationVersion(QStringLiteral(QUENVAR_VERSION));
+    QCoreApplication::setApplicationVersion(QString::fromLatin1(QuenvarVersion));
     QGuiApplication::setDesktopFileName(QStringLiteral(QUENVAR_APP_ID));
     QApplication::setWindowIcon(Quenvar::sizedIcon(QStringLiteral("quenvar")));
 

@@ -1,5 +1,6 @@
 #include "clioptions.h"
 #include "clirunner.h"
+#include "quenvarversion.h"
 
 #include <QCoreApplication>
 
@@ -10,7 +11,7 @@ int main(int argc, char *argv[])
 {
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("quenvar-cli"));
-    QCoreApplication::setApplicationVersion(QStringLiteral(QUENVAR_VERSION));
+    QCoreApplication::setApplicationVersion(QString::fromLatin1(QuenvarVersion));
 
     const Quenvar::CliOptions options =
         Quenvar::parseCliOptions(Quenvar::programArguments(argc, argv));

@@ -1,4 +1,5 @@
 #include "programarguments.h"
+#include "quenvarversion.h"
 
 #include <QCoreApplication>
 
@@ -126,7 +127,7 @@ std::optional<int> answerCommandLine(const char *program, CommandLineAction acti
         std::fputs(argumentBytes(helpText).constData(), stdout);
         return ExitOk;
     case CommandLineAction::Version:
-        std::printf("%s %s\n", program, QUENVAR_VERSION);
+        std::printf("%s %s\n", program, QuenvarVersion);
         return ExitOk;
     case CommandLineAction::UsageError:
         std::fprintf(stderr, "%s: %s\n\n%s", program, argumentBytes(error).constData(),

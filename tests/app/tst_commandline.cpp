@@ -1,4 +1,5 @@
 #include "app/commandline.h"
+#include "quenvarversion.h"
 
 #include <QDir>
 #include <QProcess>
@@ -91,7 +92,8 @@ void TestCommandLine::answersWithoutWindows_data()
     QTest::addColumn<QString>("output"); // what it prints, or how its help starts
     QTest::addColumn<bool>("toErrors");  // printed to standard error, not output
 
-    const QString version = QStringLiteral("quenvar " QUENVAR_VERSION "\n");
+    const QString version =
+        QStringLiteral("quenvar ") + QString::fromLatin1(QuenvarVersion) + QLatin1Char('\n');
     // "xcb" with no display: the program would stop if it opened the window system.
     for (const char *help : {"--help", "-h"})
         QTest::newRow(help) << QStringList{help} << "xcb" << 0 << "Usage: " << false;

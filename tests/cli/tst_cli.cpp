@@ -5,6 +5,7 @@
 #include <QTest>
 
 #include "pageframe.h"
+#include "quenvarversion.h"
 #include "specialfiles.h"
 #include "testfiles.h"
 #include "unprivilegeduser.h"
@@ -637,7 +638,7 @@ void TestCli::helpAndVersion()
     QVERIFY(help.out.contains("--divider"));
     const CliRun version = run({"-v"});
     QCOMPARE(version.exitCode, 0);
-    QCOMPARE(version.out, QByteArray("quenvar-cli " QUENVAR_VERSION "\n"));
+    QCOMPARE(version.out, QByteArray("quenvar-cli ") + QuenvarVersion + '\n');
 }
 
 void TestCli::argumentsAsGiven_data()

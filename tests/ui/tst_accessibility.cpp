@@ -209,14 +209,9 @@ void TestAccessibility::pageIsReachable()
     auto *text1 = m_->form->findChild<QWidget *>(QStringLiteral("Text1"));
     text1->setFocus();
     QTest::keyClicks(text1, QStringLiteral("word"));
-    Form2 *result = nullptr;
-    QTest::mouseClick(m_->form->findChild<QPushButton *>(QStringLiteral("Command1")),
-                      Qt::LeftButton);
-    result = m_->form->resultWindow().window();
+    QVERIFY(m_->runAndWait());
+    Form2 *result = m_->form->resultWindow().window();
     QVERIFY(result);
-    QSignalSpy loaded(result->webView(), &QWebEngineView::loadFinished);
-    if (loaded.isEmpty())
-        QVERIFY(loaded.wait(30000));
 
     const QList<Node> nodes = tree(result);
     const Node *view = find(nodes, QStringLiteral("Web1"));

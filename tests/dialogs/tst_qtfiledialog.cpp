@@ -25,6 +25,17 @@ Q_DECLARE_METATYPE(Quenvar::FileDialogRequest::Kind)
 
 namespace {
 
+// A request titled "Load" with the text filters, starting in dir.
+FileDialogRequest loadRequestIn(const QTemporaryDir &dir, FileDialogRequest::Kind kind)
+{
+    FileDialogRequest request;
+    request.kind = kind;
+    request.title = QStringLiteral("Load");
+    request.filters = loadTextFilters();
+    request.startFolder = dir.path();
+    return request;
+}
+
 // What the open dialog showed, gathered while it is up and compared once it has closed, so that
 // a failed check cannot leave a modal dialog waiting.
 struct Seen
@@ -147,11 +158,7 @@ void TestQtFileDialog::enterPressesFocusedFileDialogButton()
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
     QVERIFY(writeBytes(dir.filePath(QStringLiteral("c.txt")), {}));
-    FileDialogRequest request;
-    request.kind = kind;
-    request.title = QStringLiteral("Load");
-    request.filters = loadTextFilters();
-    request.startFolder = dir.path();
+    const FileDialogRequest request = loadRequestIn(dir, kind);
 
     bool pressed = false;
     pressOnNextDialog(
@@ -211,11 +218,7 @@ void TestQtFileDialog::storesNothing()
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
     QVERIFY(writeBytes(dir.filePath(QStringLiteral("c.txt")), {}));
-    FileDialogRequest request;
-    request.kind = kind;
-    request.title = QStringLiteral("Load");
-    request.filters = loadTextFilters();
-    request.startFolder = dir.path();
+    const FileDialogRequest request = loadRequestIn(dir, kind);
 
     bool pressed = false;
     pressOnNextDialog(

@@ -5,6 +5,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QMimeData>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
@@ -95,4 +96,17 @@ QWidget *MainWindowFixture::about()
             return window;
     }
     return nullptr;
+}
+
+bool dropText(QPlainTextEdit &box, const QString &text)
+{
+    QMimeData data;
+    data.setText(text);
+    QWidget *viewport = box.viewport();
+    const QPoint at = viewport->rect().center();
+    QDragEnterEvent enter(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(viewport, &enter);
+    QDropEvent drop(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(viewport, &drop);
+    return drop.isAccepted();
 }

@@ -19,6 +19,12 @@ QT_END_NAMESPACE
 
 // The main window shown with the program-wide record, wired to scripted dialogs, with its page in
 // a fresh folder; and the user's commands on it as the real controls take them.
+
+class QPlainTextEdit;
+
+// Drops text on box as a drag from another program would; whether the box took it.
+bool dropText(QPlainTextEdit &box, const QString &text);
+
 struct MainWindowFixture
 {
     MainWindowFixture();

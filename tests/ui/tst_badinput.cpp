@@ -11,7 +11,6 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QFile>
-#include <QMimeData>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTemporaryDir>
@@ -231,14 +230,7 @@ void TestBadInput::longLineTyped()
         if (!paste(added))
             QSKIP("no clipboard without a seat");
     } else if (road == u"drop") {
-        QMimeData data;
-        data.setText(added);
-        QWidget *viewport = target->viewport();
-        const QPoint at = viewport->rect().center();
-        QDragEnterEvent enter(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
-        QCoreApplication::sendEvent(viewport, &enter);
-        QDropEvent drop(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
-        QCoreApplication::sendEvent(viewport, &drop);
+        dropText(*target, added);
     } else {
         QTest::keyClicks(target, added);
     }

@@ -18,7 +18,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenuBar>
-#include <QMimeData>
 #include <QPlainTextEdit>
 #include <QProcess>
 #include <QPushButton>
@@ -479,15 +478,7 @@ void TestForm1::boxTakesTextAsGiven()
             QTest::keyClick(target, Qt::Key_V, Qt::ControlModifier);
         }
     } else if (road == u"drop") {
-        QMimeData data;
-        data.setText(given);
-        QWidget *viewport = target->viewport();
-        const QPoint at = viewport->rect().center();
-        QDragEnterEvent enter(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
-        QCoreApplication::sendEvent(viewport, &enter);
-        QDropEvent drop(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
-        QCoreApplication::sendEvent(viewport, &drop);
-        QVERIFY(drop.isAccepted());
+        QVERIFY(dropText(*target, given));
     } else {
         for (const QString &line : given.split(u'\n')) {
             if (!target->document()->isEmpty())

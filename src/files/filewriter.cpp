@@ -30,6 +30,21 @@ QString systemReason(int error)
 #endif
 }
 
+#ifdef Q_OS_UNIX
+// A pipe of the usual 64 KiB takes one part of the page in many rounds, each waking its reader;
+// a pipe of 1 MiB (where the system allows it) takes it in one or two.
+void enlargePipe(int descriptor)
+{
+#ifdef F_SETPIPE_SZ
+    constexpr int PipeBytes = 1 << 20;
+    if (::fcntl(descriptor, F_GETPIPE_SZ) < PipeBytes)
+        ::fcntl(descriptor, F_SETPIPE_SZ, PipeBytes);
+#else
+    Q_UNUSED(descriptor);
+#endif
+}
+#endif
+
 } // namespace
 
 FileWriter::FileWriter(const QString &path, Symlinks symlinks)
@@ -82,6 +97,8 @@ WriteResult FileWriter::start()
         if (::fstat(m_descriptor, &status) != 0)
             return WriteResult::failure(systemReason(errno));
         m_regular = S_ISREG(status.st_mode);
+        if (S_ISFIFO(status.st_mode))
+            enlargePipe(m_descriptor);
         m_road = Road::InPlace;
         QIODevice::open(QIODevice::WriteOnly | QIODevice::Unbuffered);
         return {};
@@ -198,6 +215,8 @@ WriteResult FileWriter::openInPlace(const QString &target, bool fifo)
     if (::fstat(m_descriptor, &status) != 0)
         return failWithErrno(errno);
     m_regular = S_ISREG(status.st_mode);
+    if (S_ISFIFO(status.st_mode))
+        enlargePipe(m_descriptor);
     m_road = Road::InPlace;
     QIODevice::open(QIODevice::WriteOnly | QIODevice::Unbuffered);
     return {};

@@ -51,6 +51,7 @@ private Q_SLOTS:
     void outputIsInput();
     void failedWriteGivesSystemReason_data();
     void failedWriteGivesSystemReason();
+    void pipeIsEnlarged();
     void errors_data();
     void errors();
     void helpAndVersion();
@@ -529,6 +530,35 @@ void TestCli::failedWriteGivesSystemReason()
              "quenvar-cli: cannot write " + what + ": " + reason + "\n");
     if (toFile)
         QVERIFY(!QFile::exists(m_dir->filePath("page.html")));
+#endif
+}
+
+void TestCli::pipeIsEnlarged()
+{
+#if !defined(Q_OS_LINUX) || !defined(F_SETPIPE_SZ)
+    QSKIP("Pipe sizes are set on Linux only");
+#else
+    QFile maximum(QStringLiteral("/proc/sys/fs/pipe-max-size"));
+    if (geteuid() != 0
+        && (!maximum.open(QIODevice::ReadOnly) || maximum.readAll().trimmed().toInt() < (1 << 20)))
+        QSKIP("The system allows no pipe of 1 MiB to this user");
+    int ends[2];
+    QCOMPARE(::pipe(ends), 0);
+    const auto closeEnds = qScopeGuard([&] {
+        ::close(ends[0]);
+        ::close(ends[1]);
+    });
+    QProcess process;
+    process.setWorkingDirectory(m_dir->path());
+    const int writeEnd = ends[1];
+    process.setChildProcessModifier([writeEnd] { ::dup2(writeEnd, 1); });
+    process.start(m_cli, {});
+    QVERIFY(process.waitForStarted());
+    process.write("a\n");
+    process.closeWriteChannel();
+    QVERIFY(process.waitForFinished(60000));
+    QCOMPARE(process.exitCode(), 0);
+    QCOMPARE(::fcntl(ends[0], F_GETPIPE_SZ), 1 << 20);
 #endif
 }
 

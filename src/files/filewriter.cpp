@@ -153,16 +153,8 @@ WriteResult FileWriter::openReplacement(const QString &target, bool existing, un
     // behind. File systems without it get a named file beside the target.
     const int unnamed = ::open(QFile::encodeName(QFileInfo(target).absolutePath()).constData(),
                                O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
-    if (unnamed >= 0) {
-        m_descriptor = unnamed;
-        m_target = target;
-        m_road = Road::Replace;
-        m_regular = true;
-        if (::fchmod(unnamed, mode_t(mode)) != 0)
-            return failWithErrno(errno);
-        QIODevice::open(QIODevice::WriteOnly | QIODevice::Unbuffered);
-        return {};
-    }
+    if (unnamed >= 0)
+        return replaceThrough(unnamed, QString(), target, mode);
 #endif
     QByteArray temporary = QFile::encodeName(target) + ".XXXXXX";
     const int descriptor = ::mkostemp(temporary.data(), O_CLOEXEC);
@@ -187,8 +179,14 @@ WriteResult FileWriter::openReplacement(const QString &target, bool existing, un
         QIODevice::open(QIODevice::WriteOnly | QIODevice::Unbuffered);
         return {};
     }
+    return replaceThrough(descriptor, QFile::decodeName(temporary), target, mode);
+}
+
+WriteResult FileWriter::replaceThrough(int descriptor, const QString &temporary,
+                                       const QString &target, unsigned mode)
+{
     m_descriptor = descriptor;
-    m_temporary = QFile::decodeName(temporary);
+    m_temporary = temporary;
     m_target = target;
     m_road = Road::Replace;
     m_regular = true;

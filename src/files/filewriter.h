@@ -74,6 +74,10 @@ private:
     WriteResult fail(const QString &reason);
     WriteResult failWithErrno(int error);
     WriteResult openReplacement(const QString &target, bool existing, unsigned mode);
+    // The Replace road through descriptor, a new file beside target (named temporary, or unnamed
+    // when temporary is empty) with target's permission bits.
+    WriteResult replaceThrough(int descriptor, const QString &temporary, const QString &target,
+                               unsigned mode);
     WriteResult openInPlace(const QString &target, bool fifo);
     // Gives the complete unnamed file of the Replace road a name beside the target.
     WriteResult nameUnnamedFile();

@@ -25,6 +25,21 @@ Q_DECLARE_METATYPE(Quenvar::FileDialogRequest::Kind)
 
 namespace {
 
+// Finds the file dialog's button with the standard id button after putting name in its name box.
+std::function<QPushButton *(QDialog &)> nameAndButton(const QString &name, int button)
+{
+    return [name, button](QDialog &dialog) -> QPushButton * {
+        auto *nameEdit = dialog.findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
+        auto *buttons = dialog.findChild<QDialogButtonBox *>(QStringLiteral("buttonBox"));
+        if (!nameEdit || !buttons)
+            return nullptr;
+        // Set rather than typed: typing opens the name completer's popup whenever the folder's
+        // model is ready, and that popup would take the key meant for the button.
+        nameEdit->setText(name);
+        return buttons->button(QDialogButtonBox::StandardButton(button));
+    };
+}
+
 // A request titled "Load" with the text filters, starting in dir.
 FileDialogRequest loadRequestIn(const QTemporaryDir &dir, FileDialogRequest::Kind kind)
 {
@@ -161,18 +176,7 @@ void TestQtFileDialog::enterPressesFocusedFileDialogButton()
     const FileDialogRequest request = loadRequestIn(dir, kind);
 
     bool pressed = false;
-    pressOnNextDialog(
-        [&](QDialog &dialog) -> QPushButton * {
-            auto *nameEdit = dialog.findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
-            auto *buttons = dialog.findChild<QDialogButtonBox *>(QStringLiteral("buttonBox"));
-            if (!nameEdit || !buttons)
-                return nullptr;
-            // Set rather than typed: typing opens the name completer's popup whenever the
-            // folder's model is ready, and that popup would take the key meant for the button.
-            nameEdit->setText(typed);
-            return buttons->button(QDialogButtonBox::StandardButton(button));
-        },
-        key, keypad, pressed);
+    pressOnNextDialog(nameAndButton(typed, button), key, keypad, pressed);
     int shown = -1;
     QtFileDialog fileDialog(false);
     const std::optional<QString> answer = fileDialog.exec(request, shown);
@@ -221,16 +225,8 @@ void TestQtFileDialog::storesNothing()
     const FileDialogRequest request = loadRequestIn(dir, kind);
 
     bool pressed = false;
-    pressOnNextDialog(
-        [&](QDialog &dialog) -> QPushButton * {
-            auto *nameEdit = dialog.findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
-            auto *buttons = dialog.findChild<QDialogButtonBox *>(QStringLiteral("buttonBox"));
-            if (!nameEdit || !buttons)
-                return nullptr;
-            nameEdit->setText(QStringLiteral("c.txt"));
-            return buttons->button(QDialogButtonBox::StandardButton(button));
-        },
-        Qt::Key_Space, false, pressed);
+    pressOnNextDialog(nameAndButton(QStringLiteral("c.txt"), button), Qt::Key_Space, false,
+                      pressed);
     int shown = -1;
     {
         QtFileDialog fileDialog(false);

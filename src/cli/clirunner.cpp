@@ -185,6 +185,7 @@ int runCli(const CliOptions &options)
         out.emplace(StandardOutput);
     } else {
         out.emplace(options.outputPath);
+        out->shareOpenFile(StandardOutput);
         if (!isStandardStream(options.inputPath))
             out->protectFile(options.inputPath);
     }

@@ -92,17 +92,8 @@ WriteResult FileWriter::start()
     if (m_road != Road::None)
         return WriteResult::failure(QStringLiteral("already open"));
     m_error.clear();
-    if (!m_ownsDescriptor) {
-        struct stat status;
-        if (::fstat(m_descriptor, &status) != 0)
-            return WriteResult::failure(systemReason(errno));
-        m_regular = S_ISREG(status.st_mode);
-        if (S_ISFIFO(status.st_mode))
-            enlargePipe(m_descriptor);
-        m_road = Road::InPlace;
-        QIODevice::open(QIODevice::WriteOnly | QIODevice::Unbuffered);
-        return {};
-    }
+    if (!m_ownsDescriptor)
+        return beginInPlace();
     if (m_path.isEmpty())
         return failWithErrno(ENOENT);
 
@@ -122,6 +113,13 @@ WriteResult FileWriter::start()
         }
         if (S_ISDIR(status.st_mode))
             return failWithErrno(EISDIR);
+        struct stat shared;
+        if (m_shared >= 0 && ::fstat(m_shared, &shared) == 0 && shared.st_dev == status.st_dev
+            && shared.st_ino == status.st_ino) {
+            m_descriptor = m_shared;
+            m_ownsDescriptor = false;
+            return beginInPlace();
+        }
         if (!S_ISREG(status.st_mode))
             return openInPlace(m_path, S_ISFIFO(status.st_mode));
     }
@@ -209,6 +207,11 @@ WriteResult FileWriter::openInPlace(const QString &target, bool fifo)
     }
     if (needReader && ::fcntl(m_descriptor, F_SETFL, O_WRONLY) != 0)
         return failWithErrno(errno);
+    return beginInPlace();
+}
+
+WriteResult FileWriter::beginInPlace()
+{
     struct stat status;
     if (::fstat(m_descriptor, &status) != 0)
         return failWithErrno(errno);

@@ -47,6 +47,10 @@ public:
     // Refuses to write the file that path names now, under any of its names: the text a page is
     // made from must never be overwritten by it.
     void protectFile(const QString &path);
+    // Where the path names the file that descriptor has open, that file is written through the
+    // descriptor in place, as whoever opened it asked: a shell's appending redirection keeps what
+    // the file held.
+    void shareOpenFile(int descriptor) { m_shared = descriptor; }
 
     // Opens the way to the file; nothing there changes until commit().
     WriteResult start();
@@ -79,6 +83,8 @@ private:
     WriteResult replaceThrough(int descriptor, const QString &temporary, const QString &target,
                                unsigned mode);
     WriteResult openInPlace(const QString &target, bool fifo);
+    // The InPlace road on the open m_descriptor.
+    WriteResult beginInPlace();
     // Gives the complete unnamed file of the Replace road a name beside the target.
     WriteResult nameUnnamedFile();
     WriteResult writeDirect();
@@ -91,6 +97,7 @@ private:
     std::vector<std::pair<quint64, quint64>> m_protected; // device and inode
     Road m_road = Road::None;
     int m_descriptor = -1;
+    int m_shared = -1;
     bool m_ownsDescriptor = true;
     bool m_regular = false;
     QString m_target;    // the name that is replaced

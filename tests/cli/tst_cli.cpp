@@ -45,6 +45,8 @@ private Q_SLOTS:
     void outputInLockedFolder();
     void outputOntoSpecialFile_data();
     void outputOntoSpecialFile();
+    void outputIsStandardOutputsFile_data();
+    void outputIsStandardOutputsFile();
     void outputOnFullDisk_data();
     void outputOnFullDisk();
     void outputIsInput_data();
@@ -353,6 +355,29 @@ void TestCli::outputOntoSpecialFile()
     }
     const QStringList names = kind == u"stdout" ? QStringList() : QStringList{"special"};
     QCOMPARE(folderEntries(m_dir->path()), names);
+}
+
+void TestCli::outputIsStandardOutputsFile_data()
+{
+    QTest::addColumn<QString>("output");
+
+    QTest::newRow("by /dev/stdout") << "/dev/stdout";
+    QTest::newRow("by its name") << "log.txt";
+    QTest::newRow("by another link") << "link.txt";
+}
+
+// The file standard output has open is written through it, as the shell opened it: a page
+// appended to a log must not replace what the log held.
+void TestCli::outputIsStandardOutputsFile()
+{
+    QFETCH(QString, output);
+
+    const QString log = writeFile(*m_dir, "log.txt", "earlier\n");
+    QCOMPARE(::link(qPrintable(log), qPrintable(m_dir->filePath("link.txt"))), 0);
+    const CliRun result = run({"-o", output}, "a", log);
+    QCOMPARE(result.exitCode, 0);
+    QCOMPARE(result.err, QByteArray());
+    QCOMPARE(readBytes(log), "earlier\n" + OnePage);
 }
 
 void TestCli::outputOnFullDisk_data()

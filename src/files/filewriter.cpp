@@ -136,6 +136,9 @@ WriteResult FileWriter::start()
         target = info.filePath();
     }
     mode_t mode = status.st_mode & 07777;
+    m_owner.reset();
+    if (existing)
+        m_owner = std::make_pair(quint32(status.st_uid), quint32(status.st_gid));
     if (!existing) {
         const mode_t mask = ::umask(0);
         ::umask(mask);
@@ -188,6 +191,13 @@ WriteResult FileWriter::replaceThrough(int descriptor, const QString &temporary,
     m_target = target;
     m_road = Road::Replace;
     m_regular = true;
+    // The file stays its owner's whoever writes it; only root can give it away, and anybody else
+    // makes it their own, as an editor saving it would.
+    if (m_owner && (m_owner->first != ::geteuid() || m_owner->second != ::getegid())
+        && ::fchown(descriptor, uid_t(m_owner->first), gid_t(m_owner->second)) != 0
+        && errno != EPERM) {
+        return failWithErrno(errno);
+    }
     if (::fchmod(descriptor, mode_t(mode)) != 0)
         return failWithErrno(errno);
     QIODevice::open(QIODevice::WriteOnly | QIODevice::Unbuffered);

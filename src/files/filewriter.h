@@ -7,6 +7,8 @@
 #include <QString>
 
 #include <memory>
+#include <optional>
+#include <utility>
 #include <vector>
 
 QT_BEGIN_NAMESPACE
@@ -100,10 +102,11 @@ private:
     int m_shared = -1;
     bool m_ownsDescriptor = true;
     bool m_regular = false;
-    QString m_target;    // the name that is replaced
-    QString m_temporary; // the new file beside it
-    QByteArray m_whole;  // the page for the direct road
-    QString m_error;     // the first failed write's reason
+    std::optional<std::pair<quint32, quint32>> m_owner; // user and group of the replaced file
+    QString m_target;                                   // the name that is replaced
+    QString m_temporary;                                // the new file beside it
+    QByteArray m_whole;                                 // the page for the direct road
+    QString m_error;                                    // the first failed write's reason
 #ifndef Q_OS_UNIX
     std::unique_ptr<QSaveFile> m_saveFile; // elsewhere Qt's own replacement does the work
 #endif

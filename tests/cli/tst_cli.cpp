@@ -16,6 +16,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -41,6 +42,7 @@ private Q_SLOTS:
     void readsFileAndPatternFile();
     void outputFile();
     void failedRunKeepsOutputFile();
+    void replacedFileKeepsOwner();
     void outputInLockedFolder_data();
     void outputInLockedFolder();
     void outputOntoSpecialFile_data();
@@ -221,6 +223,25 @@ void TestCli::outputFile()
     QCOMPARE(result.exitCode, 0);
     QCOMPARE(result.out, QByteArray());
     QCOMPARE(readBytes(output), PageHeader + "<a href=\"a.html\">a</a>\r\n<br>\r\n" + PageFooter);
+}
+
+// Root writing somebody's page must leave it theirs: a file taken over by root is one its owner
+// can no longer replace.
+void TestCli::replacedFileKeepsOwner()
+{
+    if (::geteuid() != 0)
+        QSKIP("only root can give a file to another user");
+    const QString output = writeFile(*m_dir, "page.html", "old page");
+    constexpr uid_t Owner = 65534;
+    constexpr gid_t Group = 65533;
+    QCOMPARE(::chown(qPrintable(output), Owner, Group), 0);
+    const CliRun result = run({"-o", output}, "a");
+    QCOMPARE(result.exitCode, 0);
+    QCOMPARE(readBytes(output), PageHeader + "<a href=\"a.html\">a</a>\r\n<br>\r\n" + PageFooter);
+    struct stat status;
+    QCOMPARE(::stat(qPrintable(output), &status), 0);
+    QCOMPARE(status.st_uid, Owner);
+    QCOMPARE(status.st_gid, Group);
 }
 
 void TestCli::failedRunKeepsOutputFile()

@@ -75,17 +75,32 @@ EncodedTextWordSource::EncodedTextWordSource(QByteArrayView bytes, QStringView d
     , m_valid(isSystemText(bytes))
     // Items are pieces of the text and of the divider.
     , m_ascii(m_valid && isAsciiText(divider) && decodesToAscii(bytes))
-{}
+{
+    if (systemEncodingIsUtf8() && divider.isValidUtf16()) {
+        const QByteArray utf8 = divider.toUtf8();
+        if (isUtf8ScanDivider(utf8))
+            m_utf8Divider = utf8;
+    }
+}
 
 EncodedTextWordSource::EncodedTextWordSource(const EncodedTextWordSource &source, qsizetype from,
                                              qsizetype to)
     : m_bytes(source.m_bytes.sliced(from, to - from))
     , m_divider(source.m_divider)
+    , m_utf8Divider(source.m_utf8Divider)
     , m_valid(source.m_valid)
     // A part of an ASCII text is ASCII; a part of another text need not be.
     , m_ascii(source.m_ascii || decodesToAscii(m_bytes))
     , m_endsText(to == source.m_bytes.size())
+    , m_startsText(from == 0)
 {}
+
+std::optional<Utf8WordText> EncodedTextWordSource::utf8Text() const
+{
+    if (!m_valid || m_utf8Divider.isEmpty())
+        return std::nullopt;
+    return Utf8WordText{m_bytes, m_utf8Divider, m_startsText, m_endsText};
+}
 
 std::vector<EncodedTextWordSource> EncodedTextWordSource::parts(qsizetype size) const
 {

@@ -1,12 +1,14 @@
 #pragma once
 
 #include "splitwords.h"
+#include "utf8words.h"
 
 #include <QByteArrayView>
 #include <QStringList>
 #include <QStringView>
 
 #include <functional>
+#include <optional>
 #include <vector>
 
 namespace Quenvar {
@@ -21,6 +23,8 @@ public:
     virtual void forEachWord(const Visitor &visit) const = 0;
     // Whether every character of every item is ASCII.
     virtual bool isAscii() const = 0;
+    // The UTF-8 bytes the items are cut from, where Utf8WordScanner finds the same items in them.
+    virtual std::optional<Utf8WordText> utf8Text() const { return std::nullopt; }
 };
 
 // A word list that is already split.
@@ -49,6 +53,7 @@ public:
     bool isValid() const { return m_valid; }
     void forEachWord(const Visitor &visit) const override;
     bool isAscii() const override { return m_ascii; }
+    std::optional<Utf8WordText> utf8Text() const override;
 
     // Parts that follow one another, each ending at the first line break from size bytes on, whose
     // words one after the other are this one's, so that their pages can be composed at the same
@@ -63,10 +68,12 @@ private:
 
     QByteArrayView m_bytes;
     QString m_divider;
+    QByteArray m_utf8Divider; // empty where the bytes are not read as UTF-8
     bool m_valid;
     bool m_ascii;
     // Whether the bytes end the text: the words of an earlier part are those that end within it.
     bool m_endsText = true;
+    bool m_startsText = true;
 };
 
 bool isAsciiText(QStringView text);

@@ -55,10 +55,11 @@ public:
     bool isAscii() const override { return m_ascii; }
     std::optional<Utf8WordText> utf8Text() const override;
 
-    // Parts that follow one another, each ending at the first line break from size bytes on, whose
-    // words one after the other are this one's, so that their pages can be composed at the same
-    // time. Only this one where no such end is known: a divider other than CR LF, or no line
-    // break after size bytes.
+    // Parts that follow one another, whose words one after the other are this one's, so that their
+    // pages can be composed at the same time: each ends at the first line break from size bytes
+    // on, or, for a divider without line breaks that cannot overlap itself, read as UTF-8, after
+    // the first occurrence of the divider that ends there or later. Only this one where no such
+    // end is known: another divider, or none after size bytes.
     std::vector<EncodedTextWordSource> parts(qsizetype size) const;
 
 private:

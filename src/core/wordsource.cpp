@@ -40,8 +40,13 @@ QUENVAR_VEX_CLONES bool isAsciiChars(const char16_t *data, qsizetype size)
 // may be only a byte-order mark, which is not text).
 bool decodesToAscii(QByteArrayView bytes)
 {
+    // In UTF-8 only the leading byte-order mark is outside ASCII and not text: nothing to decode.
+    if (systemEncodingIsUtf8() && bytes.startsWith(ByteOrderMark))
+        bytes = bytes.sliced(ByteOrderMark.size());
     if (isAsciiBytes(reinterpret_cast<const uchar *>(bytes.data()), bytes.size()))
         return true;
+    if (systemEncodingIsUtf8())
+        return false;
     bool ascii = true;
     decodeTextPieces(bytes, [&ascii](QStringView piece) {
         ascii = isAsciiText(piece);

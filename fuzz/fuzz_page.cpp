@@ -1,11 +1,12 @@
 // Splits a text, builds the entries and writes the page, then checks the page against what the
 // words say it must be. Input layout (also in README.md):
 //  byte 0: flags. Bits 0-1 divider choice (0 Enter, 1 Space, 2 and 3 Another), bit 2 StripChars,
-//          bit 3 SkipEmpty, bit 4 UsePattern, bit 5 unused, bit 6 text as UTF-16 (lone
-//          surrogates), bit 7 LinkPath as UTF-16.
+//          bit 3 SkipEmpty, bit 4 UsePattern, bit 5 file pages in the Turkish locale, bit 6 text
+//          as UTF-16 (lone surrogates), bit 7 LinkPath as UTF-16.
 //  byte 1: link case b % 3, word case b / 3 % 3, the early-stop scan stops after b / 9 + 1 words.
 //  byte 2: the text is repeated 1 + b % 64 times (up to MaxText characters), so that the writer
-//          hands composed text on more than once.
+//          hands composed text on more than once; bit 6 puts a byte-order mark before the file's
+//          bytes; bit 7 makes the file's parts a few bytes long instead of a quarter of it.
 //  rest:   custom divider, LinkPath, FileType, Target, Pattern and text, separated by 0x1F; the
 //          text takes what is left, 0x1F included.
 
@@ -88,12 +89,13 @@ QString withoutFileNameChars(QStringView item)
     return result;
 }
 
-QByteArray writePage(const PageSettings &settings, const WordSource &words)
+QByteArray writePage(const PageSettings &settings, const WordSource &words,
+                     const QLocale &locale = QLocale::system())
 {
     QByteArray page;
     QBuffer buffer(&page);
     buffer.open(QIODevice::WriteOnly);
-    check(PageWriter(settings).write(words, buffer).ok(), "writing to a buffer failed");
+    check(PageWriter(settings, locale).write(words, buffer).ok(), "writing to a buffer failed");
     return page;
 }
 
@@ -213,28 +215,33 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     const QByteArray page = writePage(settings, WordListSource(words));
     checkPage(page, settings, words);
 
-    // The CLI writes from a file's bytes as they are decoded and split, the window from the split
+    // The CLI writes from a file's bytes, straight into the page's bytes where it can (the words
+    // that need the locale's case mapping through their decoded text), the window from the split
     // list of the decoded text: same page.
-    const QByteArray bytes = text.toUtf8();
+    const QByteArray bytes = (repeat & 64 ? Bom : QByteArray()) + text.toUtf8();
+    const QLocale locale =
+        flags & 32 ? QLocale(QLocale::Turkish, QLocale::Turkey) : QLocale::system();
     QString decoded;
     if (decodeSystemText(bytes, decoded)) {
         const QStringList fileWords = SplitWords(withCrLfLineBreaks(decoded), divider);
         const EncodedTextWordSource source(bytes, divider);
-        const QByteArray filePage = writePage(settings, source);
-        check(filePage == writePage(settings, WordListSource(fileWords)),
+        const QByteArray filePage = writePage(settings, source, locale);
+        check(filePage == writePage(settings, WordListSource(fileWords), locale),
               "the page from a file's bytes differs from the page from its word list");
 
-        // A large input's page is composed in parts by worker threads: parts of a few bytes here,
-        // so that every input has some, and one to three workers.
-        const std::vector<EncodedTextWordSource> parts = source.parts(1 + bytes.size() / 4);
+        // A large input's page is composed in parts by worker threads, for every divider that
+        // allows them: parts of a few bytes here, so that every input has some, and no worker
+        // (one thread) to three.
+        const qsizetype partSize = repeat & 128 ? 1 + repeat % 8 : 1 + bytes.size() / 4;
+        const std::vector<EncodedTextWordSource> parts = source.parts(partSize);
         std::vector<const WordSource *> partPointers;
         for (const EncodedTextWordSource &part : parts)
             partPointers.push_back(&part);
         QByteArray partsPage;
         QBuffer buffer(&partsPage);
         buffer.open(QIODevice::WriteOnly);
-        const int workers = 1 + int(bytes.size() % 3);
-        check(PageWriter(settings).write(source, partPointers, workers, buffer).ok(),
+        const int workers = int(bytes.size() % 4);
+        check(PageWriter(settings, locale).write(source, partPointers, workers, buffer).ok(),
               "writing parts to a buffer failed");
         check(partsPage == filePage, "the page written in parts differs from the whole page");
     }

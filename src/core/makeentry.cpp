@@ -1,7 +1,11 @@
 #include "makeentry.h"
 
 #include "avxtransitionclones.h"
+#include "systemtext.h"
 #include "wordsource.h"
+
+#include <QStringDecoder>
+#include <QStringEncoder>
 
 #include <QtCore/qsimd.h>
 
@@ -318,6 +322,245 @@ QUENVAR_VEX_CLONES QChar *writeAsciiCaseAnchor(QChar *to, QStringView start, QSt
     return copyText(end, word + wordSize);
 }
 
+// The same work on UTF-8 bytes, for the page written straight from a file's bytes.
+
+// Copies size bytes from from to to, which does not overlap it, with moves of a fixed size as
+// copyText does; returns the end of the copy.
+QUENVAR_INLINE_IN_CLONES char *copyBytes(const char *from, qsizetype size, char *to)
+{
+    if (size >= 16) {
+        for (qsizetype i = 0; i + 16 < size; i += 16)
+            std::memcpy(to + i, from + i, 16);
+        std::memcpy(to + size - 16, from + size - 16, 16);
+    } else if (size >= 8) {
+        std::memcpy(to, from, 8);
+        std::memcpy(to + size - 8, from + size - 8, 8);
+    } else if (size >= 4) {
+        std::memcpy(to, from, 4);
+        std::memcpy(to + size - 4, from + size - 4, 4);
+    } else if (size >= 2) {
+        std::memcpy(to, from, 2);
+        std::memcpy(to + size - 2, from + size - 2, 2);
+    } else if (size == 1) {
+        *to = *from;
+    }
+    return to + size;
+}
+
+QUENVAR_INLINE_IN_CLONES char *copyBytes(QByteArrayView text, char *to)
+{
+    return copyBytes(text.data(), text.size(), to);
+}
+
+// What a word's bytes hold, as found while they are copied.
+enum : unsigned
+{
+    HoldsStripped = 1,  // one of the nine characters
+    HoldsLineBreak = 2, // CR or LF
+    HoldsNonAscii = 4,
+};
+
+#if QT_COMPILER_USES(sse2)
+// What the sixteen bytes of block hold, as bits of HoldsStripped and the like.
+struct ByteFinds
+{
+    __m128i stripped = _mm_setzero_si128();
+    __m128i lineBreaks = _mm_setzero_si128();
+    __m128i all = _mm_setzero_si128();
+
+    QUENVAR_INLINE_IN_CLONES void add(__m128i block)
+    {
+        // The nine characters pair up as they do for UTF-16 (see strippedCharsIn).
+        const __m128i bit4 = _mm_or_si128(block, _mm_set1_epi8(0x10));
+        const __m128i starColonSlashQuestion = _mm_or_si128(
+            _mm_cmpeq_epi8(bit4, _mm_set1_epi8(':')), _mm_cmpeq_epi8(bit4, _mm_set1_epi8('?')));
+        const __m128i lessGreater =
+            _mm_cmpeq_epi8(_mm_or_si128(block, _mm_set1_epi8(0x02)), _mm_set1_epi8('>'));
+        const __m128i backslashBar =
+            _mm_cmpeq_epi8(_mm_or_si128(block, _mm_set1_epi8(0x20)), _mm_set1_epi8('|'));
+        const __m128i quote = _mm_cmpeq_epi8(block, _mm_set1_epi8('"'));
+        stripped =
+            _mm_or_si128(stripped, _mm_or_si128(_mm_or_si128(starColonSlashQuestion, lessGreater),
+                                                _mm_or_si128(backslashBar, quote)));
+        lineBreaks =
+            _mm_or_si128(lineBreaks, _mm_or_si128(_mm_cmpeq_epi8(block, _mm_set1_epi8('\r')),
+                                                  _mm_cmpeq_epi8(block, _mm_set1_epi8('\n'))));
+        all = _mm_or_si128(all, block);
+    }
+    QUENVAR_INLINE_IN_CLONES unsigned bits() const
+    {
+        return (_mm_movemask_epi8(stripped) != 0 ? HoldsStripped : 0u)
+               | (_mm_movemask_epi8(lineBreaks) != 0 ? HoldsLineBreak : 0u)
+               | (_mm_movemask_epi8(all) != 0 ? HoldsNonAscii : 0u);
+    }
+};
+#endif
+
+// Copies a word's size bytes to to; returns what they hold.
+QUENVAR_INLINE_IN_CLONES unsigned copyFindingBytes(const char *from, qsizetype size, char *to)
+{
+#if QT_COMPILER_USES(sse2)
+    // Sixteen bytes at a time, the last block overlapping those before; a shorter word from two
+    // overlapping halves, as copyFindingStripped does.
+    ByteFinds finds;
+    if (size >= 16) {
+        for (qsizetype i = 0; i + 16 < size; i += 16) {
+            const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i *>(from + i));
+            _mm_storeu_si128(reinterpret_cast<__m128i *>(to + i), block);
+            finds.add(block);
+        }
+        const __m128i last = _mm_loadu_si128(reinterpret_cast<const __m128i *>(from + size - 16));
+        _mm_storeu_si128(reinterpret_cast<__m128i *>(to + size - 16), last);
+        finds.add(last);
+        return finds.bits();
+    }
+    if (size >= 8) {
+        quint64 head;
+        quint64 tail;
+        std::memcpy(&head, from, 8);
+        std::memcpy(&tail, from + size - 8, 8);
+        std::memcpy(to, &head, 8);
+        std::memcpy(to + size - 8, &tail, 8);
+        finds.add(_mm_set_epi64x(static_cast<qint64>(tail), static_cast<qint64>(head)));
+        return finds.bits();
+    }
+    if (size >= 4) {
+        quint32 head;
+        quint32 tail;
+        std::memcpy(&head, from, 4);
+        std::memcpy(&tail, from + size - 4, 4);
+        std::memcpy(to, &head, 4);
+        std::memcpy(to + size - 4, &tail, 4);
+        // The zero bytes above are none of the characters looked for.
+        finds.add(_mm_cvtsi64_si128(static_cast<qint64>(quint64(tail) << 32 | head)));
+        return finds.bits();
+    }
+#endif
+    unsigned found = 0;
+    for (qsizetype i = 0; i < size; ++i) {
+        const uchar c = static_cast<uchar>(from[i]);
+        to[i] = from[i];
+        found |= (c >= 0x80 ? HoldsNonAscii : 0u) | (c == '\r' || c == '\n' ? HoldsLineBreak : 0u)
+                 | (c < 0x80 && StrippedChars[c] ? HoldsStripped : 0u);
+    }
+    return found;
+}
+
+// Whether the word holds a CR or LF that is not part of CR LF; the bytes around a word are
+// never CR LF's other half (words of a divider holding line breaks are not read from bytes).
+QUENVAR_INLINE_IN_CLONES bool holdsLoneLineBreak(const char *word, qsizetype size)
+{
+    for (qsizetype i = 0; i < size; ++i) {
+        if (word[i] == '\r' && (i + 1 == size || word[i + 1] != '\n'))
+            return true;
+        if (word[i] == '\n' && (i == 0 || word[i - 1] != '\r'))
+            return true;
+    }
+    return false;
+}
+
+// Copies size ASCII bytes from from to to (the same place, or one that does not overlap it) in
+// the case choice's case.
+QUENVAR_INLINE_IN_CLONES void copyBytesInAsciiCase(const char *from, char *to, qsizetype size,
+                                                   CaseChoice choice)
+{
+    if (choice == CaseChoice::Keep) {
+        if (from != to)
+            copyBytes(from, size, to);
+        return;
+    }
+    const char first = choice == CaseChoice::Upper ? 'a' : 'A';
+#if QT_COMPILER_USES(sse2)
+    const __m128i before = _mm_set1_epi8(static_cast<char>(first - 1));
+    const __m128i after = _mm_set1_epi8(static_cast<char>(first + 26));
+    const auto switched = [&](__m128i block) {
+        const __m128i letter =
+            _mm_and_si128(_mm_cmpgt_epi8(block, before), _mm_cmplt_epi8(block, after));
+        return _mm_xor_si128(block, _mm_and_si128(letter, _mm_set1_epi8(32)));
+    };
+    // A byte switched twice in place is switched once: it is no longer a letter of that case.
+    if (size >= 16) {
+        const __m128i last = _mm_loadu_si128(reinterpret_cast<const __m128i *>(from + size - 16));
+        for (qsizetype i = 0; i + 16 < size; i += 16) {
+            const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i *>(from + i));
+            _mm_storeu_si128(reinterpret_cast<__m128i *>(to + i), switched(block));
+        }
+        _mm_storeu_si128(reinterpret_cast<__m128i *>(to + size - 16), switched(last));
+        return;
+    }
+    if (size >= 8) {
+        quint64 head;
+        quint64 tail;
+        std::memcpy(&head, from, 8);
+        std::memcpy(&tail, from + size - 8, 8);
+        const __m128i block =
+            switched(_mm_set_epi64x(static_cast<qint64>(tail), static_cast<qint64>(head)));
+        head = static_cast<quint64>(_mm_cvtsi128_si64(block));
+        tail = static_cast<quint64>(_mm_cvtsi128_si64(_mm_unpackhi_epi64(block, block)));
+        std::memcpy(to, &head, 8);
+        std::memcpy(to + size - 8, &tail, 8);
+        return;
+    }
+#endif
+    for (qsizetype i = 0; i < size; ++i) {
+        const char c = from[i];
+        to[i] = static_cast<uchar>(c - first) < 26 ? static_cast<char>(c ^ 32) : c;
+    }
+}
+
+// The fixed text of the anchors written from bytes, and how.
+struct Utf8Anchor
+{
+    QByteArrayView start;
+    QByteArrayView middle;
+    QByteArrayView end;
+    bool strip;
+    bool skipEmpty;
+    bool asciiCase;
+    CaseChoice linkCase;
+    CaseChoice wordCase;
+};
+
+// Writes the entries of the words at to, which has room for them all, and moves to past them.
+// Returns how many words were done: it stops before a word its bytes cannot give the entry of.
+QUENVAR_VEX_CLONES qsizetype writeUtf8Entries(const Utf8Anchor &anchor, const char *text,
+                                              const ByteRange *ranges, qsizetype count, char *&to)
+{
+    char *out = to;
+    for (qsizetype i = 0; i < count; ++i) {
+        const char *const word = text + ranges[i].start;
+        const qsizetype size = ranges[i].end - ranges[i].start;
+        char *const linkWord = copyBytes(anchor.start, out);
+        const unsigned found = copyFindingBytes(word, size, linkWord);
+        if (((found & HoldsLineBreak) && holdsLoneLineBreak(word, size))
+            || (anchor.asciiCase && (found & HoldsNonAscii))) {
+            to = out;
+            return i;
+        }
+        qsizetype wordSize = size;
+        if (anchor.strip && (found & HoldsStripped)) {
+            wordSize = std::remove_if(linkWord, linkWord + size,
+                                      [](char c) {
+                                          return static_cast<uchar>(c) < 0x80
+                                                 && StrippedChars[static_cast<uchar>(c)];
+                                      })
+                       - linkWord;
+        }
+        if (anchor.skipEmpty && wordSize == 0)
+            continue;
+        char *const visible = copyBytes(anchor.middle, linkWord + wordSize);
+        if (anchor.asciiCase) {
+            copyBytesInAsciiCase(linkWord, visible, wordSize, anchor.wordCase);
+            copyBytesInAsciiCase(linkWord, linkWord, wordSize, anchor.linkCase);
+        } else {
+            copyBytes(linkWord, wordSize, visible);
+        }
+        out = copyBytes(anchor.end, visible + wordSize);
+    }
+    to = out;
+    return count;
+}
+
 // Appends the parts to out with a single size check: entries are short and many.
 template<std::size_t N>
 void appendParts(QString &out, const QStringView (&parts)[N])
@@ -394,6 +637,20 @@ MakeEntry::MakeEntry(const PageSettings &settings, const QLocale &locale)
     m_anchorStart =
         m_entryHead + QStringLiteral("<a href=") + inAsciiCase(m_linkStart, m_settings.LinkCase);
     m_anchorMiddle = inAsciiCase(m_linkEnd, m_settings.LinkCase) + m_tagEnd;
+
+    // Words are written from bytes only with the text around them as one encoding gives it: a
+    // lone surrogate in the settings is left to the page's encoder.
+    const bool validSettings = QStringView(m_settings.LinkPath).isValidUtf16()
+                               && QStringView(m_settings.FileType).isValidUtf16()
+                               && QStringView(m_settings.Target).isValidUtf16()
+                               && QStringView(m_settings.Pattern).isValidUtf16();
+    m_utf8Way = !validSettings || !m_onePlaceholder ? Utf8Way::Decoded
+                : m_keptCase                        ? Utf8Way::Kept
+                : m_asciiMapping                    ? Utf8Way::AsciiCase
+                                                    : Utf8Way::Decoded;
+    m_utf8AnchorStart = m_anchorStart.toUtf8();
+    m_utf8AnchorMiddle = m_anchorMiddle.toUtf8();
+    m_utf8EntryEnd = m_entryEnd.toUtf8();
 }
 
 QString MakeEntry::convertCase(const QString &text, CaseChoice choice) const
@@ -493,6 +750,49 @@ bool MakeEntry::appendEntry(QStringView item, QString &out) const
     if (!m_onePlaceholder)
         return appendPatternEntry(item, out);
     return appendAnchor(item, out);
+}
+
+void MakeEntry::appendDecodedEntry(QByteArrayView word, QByteArray &out, QString &scratch) const
+{
+    // A byte-order mark inside the text is a character of the word.
+    QStringDecoder decoder(QStringConverter::Utf8, QStringConverter::Flag::Stateless
+                                                       | QStringConverter::Flag::ConvertInitialBom);
+    const QString item = withCrLfLineBreaks(decoder.decode(word));
+    scratch.resize(0);
+    if (!appendEntry(item, scratch))
+        return;
+    QStringEncoder encoder(QStringConverter::Utf8);
+    const qsizetype at = out.size();
+    out.resize(at + encoder.requiredSpace(scratch.size()));
+    const char *const end = encoder.appendToBuffer(out.data() + at, scratch);
+    out.truncate(end - out.constData());
+}
+
+void MakeEntry::appendEntriesUtf8(const char *text, const ByteRange *ranges, qsizetype count,
+                                  QByteArray &out, QString &scratch) const
+{
+    const Utf8Anchor anchor{m_utf8AnchorStart,    m_utf8AnchorMiddle,
+                            m_utf8EntryEnd,       m_settings.StripChars,
+                            m_settings.SkipEmpty, m_utf8Way == Utf8Way::AsciiCase,
+                            m_settings.LinkCase,  m_settings.WordCase};
+    const qsizetype fixed = anchor.start.size() + anchor.middle.size() + anchor.end.size();
+    for (qsizetype i = 0; i < count; ++i) {
+        if (m_utf8Way != Utf8Way::Decoded) {
+            // Room for every entry left, each word twice as it is; cut to what was written.
+            qsizetype room = 0;
+            for (qsizetype j = i; j < count; ++j)
+                room += fixed + 2 * (ranges[j].end - ranges[j].start);
+            const qsizetype at = out.size();
+            out.resize(at + room);
+            char *to = out.data() + at;
+            i += writeUtf8Entries(anchor, text, ranges + i, count - i, to);
+            out.truncate(to - out.constData());
+            if (i == count)
+                return;
+        }
+        appendDecodedEntry(QByteArrayView(text + ranges[i].start, ranges[i].end - ranges[i].start),
+                           out, scratch);
+    }
 }
 
 bool MakeEntry::keepsAscii() const

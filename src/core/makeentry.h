@@ -1,7 +1,9 @@
 #pragma once
 
 #include "pagesettings.h"
+#include "utf8words.h"
 
+#include <QByteArray>
 #include <QLocale>
 #include <QString>
 #include <QStringList>
@@ -21,6 +23,13 @@ public:
     // by CR LF. Returns false and appends nothing when the item is skipped.
     bool appendEntry(QStringView item, QString &out) const;
 
+    // Appends to out, in UTF-8, the entries of the words of text (UTF-8) that ranges give, each as
+    // appendEntry gives it for the decoded word with CR LF line breaks. Words are written from
+    // their bytes where the rules allow; others (the locale's case mapping, a lone CR or LF) go
+    // through appendEntry one at a time, with scratch reused between calls.
+    void appendEntriesUtf8(const char *text, const ByteRange *ranges, qsizetype count,
+                           QByteArray &out, QString &scratch) const;
+
     // Whether items of ASCII characters only always give entries of ASCII characters only.
     bool keepsAscii() const;
 
@@ -33,6 +42,17 @@ private:
     // The entry of a pattern whose placeholder is absent or repeated, around the anchor in out.
     bool appendPatternEntry(QStringView item, QString &out) const;
     QString convertCase(const QString &text, CaseChoice choice) const;
+    // The entry of the word, through appendEntry, encoded and appended to out.
+    void appendDecodedEntry(QByteArrayView word, QByteArray &out, QString &scratch) const;
+
+    // How words are written from their bytes: as they are, with ASCII case mapping when they
+    // are ASCII, or none of them (every entry through appendEntry).
+    enum class Utf8Way
+    {
+        Kept,
+        AsciiCase,
+        Decoded,
+    };
 
     PageSettings m_settings;
     QLocale m_locale;
@@ -53,6 +73,11 @@ private:
     QString m_entryEnd;
     QString m_anchorStart;
     QString m_anchorMiddle;
+    Utf8Way m_utf8Way;
+    // m_anchorStart, m_anchorMiddle and m_entryEnd in UTF-8.
+    QByteArray m_utf8AnchorStart;
+    QByteArray m_utf8AnchorMiddle;
+    QByteArray m_utf8EntryEnd;
 };
 
 // item without the nine characters that cannot stand in file names.

@@ -31,6 +31,9 @@ constexpr auto Utf8ByteOrderMark = QByteArrayView("\xEF\xBB\xBF");
 // buffers stay small and warm however large the page.
 constexpr qsizetype HandOnAfter = 64 * 1024;
 
+// Words found in the bytes at a time, before their entries are written.
+constexpr qsizetype WordsAtATime = 256;
+
 // Threads that compose the parts given to them, in the order given. Going, it drops the parts not
 // yet begun and ends the threads once the parts begun have seen ending() and stopped.
 class Workers
@@ -109,9 +112,55 @@ WriteResult writeBytes(QIODevice &device, const char *data, qint64 size)
 
 } // namespace
 
-PageWriter::PageWriter(const PageSettings &settings)
-    : m_entries(settings)
+PageWriter::PageWriter(const PageSettings &settings, const QLocale &locale)
+    : m_entries(settings, locale)
 {}
+
+void PageWriter::composeUtf8(const Utf8WordText &text, Frame frame, QByteArray &buffer,
+                             const std::function<bool(QByteArray &)> &handOn) const
+{
+    if (frame == Frame::Header || frame == Frame::Both)
+        buffer.append(PageHeader);
+    Utf8WordScanner scanner(text);
+    ByteRange ranges[WordsAtATime];
+    QString scratch;
+    qsizetype handedOnAt = buffer.size();
+    for (qsizetype count; (count = scanner.next(ranges, WordsAtATime)) > 0;) {
+        m_entries.appendEntriesUtf8(scanner.data(), ranges, count, buffer, scratch);
+        if (buffer.size() - handedOnAt >= HandOnAfter) {
+            if (!handOn(buffer))
+                return;
+            handedOnAt = buffer.size();
+        }
+    }
+    if (frame == Frame::Footer || frame == Frame::Both)
+        buffer.append(PageFooter);
+    handOn(buffer);
+}
+
+bool PageWriter::hasNonAsciiEntry(const Utf8WordText &text) const
+{
+    // Where the settings keep ASCII, the entry of an ASCII word is ASCII: the words before the
+    // first byte outside ASCII need no look.
+    qsizetype from = 0;
+    if (m_entries.keepsAscii()) {
+        const qsizetype first = firstNonAsciiByte(text.bytes);
+        if (first == text.bytes.size())
+            return false;
+        from = wordBoundaryBefore(text, first);
+    }
+    Utf8WordScanner scanner(text, from);
+    ByteRange ranges[WordsAtATime];
+    QString scratch;
+    QByteArray entries;
+    for (qsizetype count; (count = scanner.next(ranges, WordsAtATime)) > 0;) {
+        entries.resize(0);
+        m_entries.appendEntriesUtf8(scanner.data(), ranges, count, entries, scratch);
+        if (firstNonAsciiByte(entries) < entries.size())
+            return true;
+    }
+    return false;
+}
 
 void PageWriter::compose(const WordSource &words, Frame frame, const TextSink &sink) const
 {
@@ -142,6 +191,8 @@ bool PageWriter::needsByteOrderMark(const WordSource &words) const
         return false;
     if (words.isAscii() && m_entries.keepsAscii())
         return false;
+    if (const std::optional<Utf8WordText> text = words.utf8Text())
+        return hasNonAsciiEntry(*text);
     bool found = false;
     compose(words, Frame::Both, [&found](QStringView text) {
         found = !isAsciiText(text);
@@ -162,6 +213,16 @@ WriteResult PageWriter::write(const WordSource &words, QIODevice &device)
     WriteResult result = writeByteOrderMark(words, device);
     if (!result.ok())
         return result;
+    if (const std::optional<Utf8WordText> text = words.utf8Text()) {
+        QByteArray buffer;
+        buffer.reserve(HandOnAfter + 4096);
+        composeUtf8(*text, Frame::Both, buffer, [&](QByteArray &bytes) {
+            result = writeBytes(device, bytes.constData(), bytes.size());
+            bytes.resize(0);
+            return result.ok();
+        });
+        return result;
+    }
     QStringEncoder encoder(systemTextEncoding());
     QByteArray bytes;
     compose(words, Frame::Both, [&](QStringView text) {
@@ -194,8 +255,13 @@ WriteResult PageWriter::write(const WordSource &words, const std::vector<const W
     // whole page.
     Workers composers(workers);
     const auto composePart = [&](size_t part, QByteArray bytes) {
-        QStringEncoder encoder(systemTextEncoding());
         bytes.resize(0);
+        if (const std::optional<Utf8WordText> text = parts[part]->utf8Text()) {
+            composeUtf8(*text, frameOf(part), bytes,
+                        [&composers](QByteArray &) { return !composers.ending(); });
+            return bytes;
+        }
+        QStringEncoder encoder(systemTextEncoding());
         compose(*parts[part], frameOf(part), [&](QStringView text) {
             const qsizetype size = bytes.size();
             bytes.resize(size + encoder.requiredSpace(text.size()));

@@ -21,7 +21,8 @@ namespace Quenvar {
 class PageWriter
 {
 public:
-    explicit PageWriter(const PageSettings &settings);
+    // Letters change case as locale maps them.
+    explicit PageWriter(const PageSettings &settings, const QLocale &locale = QLocale::system());
 
     // A UTF-8 page that holds a character outside ASCII starts with a byte-order mark, since a
     // page without a character-set declaration is otherwise read as Latin-1.
@@ -47,6 +48,13 @@ private:
         Both,
     };
     void compose(const WordSource &words, Frame frame, const TextSink &sink) const;
+    // Composes the page of text's words in UTF-8 into buffer, straight from the bytes. Calls
+    // handOn(buffer) after about every HandOnAfter bytes and at the end; handOn may empty the
+    // buffer, and returns false to stop.
+    void composeUtf8(const Utf8WordText &text, Frame frame, QByteArray &buffer,
+                     const std::function<bool(QByteArray &)> &handOn) const;
+    // Whether some entry of text's words holds a character outside ASCII.
+    bool hasNonAsciiEntry(const Utf8WordText &text) const;
     WriteResult writeByteOrderMark(const WordSource &words, QIODevice &device) const;
 
     MakeEntry m_entries;

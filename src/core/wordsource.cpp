@@ -7,6 +7,8 @@ namespace Quenvar {
 
 namespace {
 
+constexpr QByteArrayView ByteOrderMark = "\xEF\xBB\xBF";
+
 template<typename Char>
 QUENVAR_INLINE_IN_CLONES bool isAscii(const Char *data, qsizetype size)
 {
@@ -38,8 +40,13 @@ QUENVAR_VEX_CLONES bool isAsciiChars(const char16_t *data, qsizetype size)
 // may be only a byte-order mark, which is not text).
 bool decodesToAscii(QByteArrayView bytes)
 {
+    // In UTF-8 only the leading byte-order mark is outside ASCII and not text: nothing to decode.
+    if (systemEncodingIsUtf8() && bytes.startsWith(ByteOrderMark))
+        bytes = bytes.sliced(ByteOrderMark.size());
     if (isAsciiBytes(reinterpret_cast<const uchar *>(bytes.data()), bytes.size()))
         return true;
+    if (systemEncodingIsUtf8())
+        return false;
     bool ascii = true;
     decodeTextPieces(bytes, [&ascii](QStringView piece) {
         ascii = isAsciiText(piece);
@@ -75,31 +82,73 @@ EncodedTextWordSource::EncodedTextWordSource(QByteArrayView bytes, QStringView d
     , m_valid(isSystemText(bytes))
     // Items are pieces of the text and of the divider.
     , m_ascii(m_valid && isAsciiText(divider) && decodesToAscii(bytes))
-{}
+{
+    if (systemEncodingIsUtf8() && divider.isValidUtf16()) {
+        const QByteArray utf8 = divider.toUtf8();
+        if (isUtf8ScanDivider(utf8))
+            m_utf8Divider = utf8;
+    }
+}
 
 EncodedTextWordSource::EncodedTextWordSource(const EncodedTextWordSource &source, qsizetype from,
                                              qsizetype to)
     : m_bytes(source.m_bytes.sliced(from, to - from))
     , m_divider(source.m_divider)
+    , m_utf8Divider(source.m_utf8Divider)
     , m_valid(source.m_valid)
     // A part of an ASCII text is ASCII; a part of another text need not be.
     , m_ascii(source.m_ascii || decodesToAscii(m_bytes))
     , m_endsText(to == source.m_bytes.size())
+    , m_startsText(from == 0)
 {}
+
+std::optional<Utf8WordText> EncodedTextWordSource::utf8Text() const
+{
+    if (!m_valid || m_utf8Divider.isEmpty())
+        return std::nullopt;
+    return Utf8WordText{m_bytes, m_utf8Divider, m_startsText, m_endsText};
+}
 
 std::vector<EncodedTextWordSource> EncodedTextWordSource::parts(qsizetype size) const
 {
-    // After a line break the scan has just matched the divider CR LF and holds nothing: the words
-    // of a part end with it, and the next part starts afresh. Every line break is one CR LF in the
-    // decoded text, so no match reaches from one part into the next.
-    if (!m_valid || !m_endsText || m_divider != u"\r\n")
+    if (!m_valid || !m_endsText)
         return {*this};
-    std::vector<EncodedTextWordSource> parts;
     const qsizetype least = qMax<qsizetype>(1, size); // no empty part
+    std::vector<EncodedTextWordSource> parts;
     qsizetype from = 0;
-    for (qsizetype to; (to = textBoundaryAfter(m_bytes, from + least)) < m_bytes.size(); from = to)
+    const auto cutAt = [&](qsizetype to) {
         parts.push_back(EncodedTextWordSource(*this, from, to));
-    parts.push_back(EncodedTextWordSource(*this, from, m_bytes.size()));
+        from = to;
+    };
+    if (m_divider == u"\r\n") {
+        // After a line break the scan has just matched the divider CR LF and holds nothing: the
+        // words of a part end with it, and the next part starts afresh. Every line break is one
+        // CR LF in the decoded text, so no match reaches from one part into the next.
+        for (qsizetype to; (to = textBoundaryAfter(m_bytes, from + least)) < m_bytes.size();)
+            cutAt(to);
+    } else if (!m_utf8Divider.isEmpty() && cannotOverlapItself(m_utf8Divider)) {
+        // Every occurrence of such a divider (without line breaks) in the UTF-8 bytes is a match
+        // of the scan, which holds nothing after it. The next part must not start with what its
+        // decoder would take for a byte-order mark; the one that starts the text is no match.
+        const QByteArrayView divider = m_utf8Divider;
+        const qsizetype textStart = m_bytes.startsWith(ByteOrderMark) ? ByteOrderMark.size() : 0;
+        qsizetype searchFrom = qMax(textStart, least - divider.size());
+        for (;;) {
+            const qsizetype match = m_bytes.indexOf(divider, searchFrom);
+            const qsizetype to = match + divider.size();
+            if (match < 0 || to >= m_bytes.size())
+                break;
+            if (m_bytes.sliced(to).startsWith(ByteOrderMark)) {
+                searchFrom = match + 1;
+                continue;
+            }
+            cutAt(to);
+            searchFrom = qMax(to, to + least - divider.size());
+        }
+    }
+    if (parts.empty())
+        return {*this};
+    cutAt(m_bytes.size());
     return parts;
 }
 

@@ -1,12 +1,14 @@
 #pragma once
 
 #include "splitwords.h"
+#include "utf8words.h"
 
 #include <QByteArrayView>
 #include <QStringList>
 #include <QStringView>
 
 #include <functional>
+#include <optional>
 #include <vector>
 
 namespace Quenvar {
@@ -21,6 +23,8 @@ public:
     virtual void forEachWord(const Visitor &visit) const = 0;
     // Whether every character of every item is ASCII.
     virtual bool isAscii() const = 0;
+    // The UTF-8 bytes the items are cut from, where Utf8WordScanner finds the same items in them.
+    virtual std::optional<Utf8WordText> utf8Text() const { return std::nullopt; }
 };
 
 // A word list that is already split.
@@ -49,11 +53,13 @@ public:
     bool isValid() const { return m_valid; }
     void forEachWord(const Visitor &visit) const override;
     bool isAscii() const override { return m_ascii; }
+    std::optional<Utf8WordText> utf8Text() const override;
 
-    // Parts that follow one another, each ending at the first line break from size bytes on, whose
-    // words one after the other are this one's, so that their pages can be composed at the same
-    // time. Only this one where no such end is known: a divider other than CR LF, or no line
-    // break after size bytes.
+    // Parts that follow one another, whose words one after the other are this one's, so that their
+    // pages can be composed at the same time: each ends at the first line break from size bytes
+    // on, or, for a divider without line breaks that cannot overlap itself, read as UTF-8, after
+    // the first occurrence of the divider that ends there or later. Only this one where no such
+    // end is known: another divider, or none after size bytes.
     std::vector<EncodedTextWordSource> parts(qsizetype size) const;
 
 private:
@@ -63,10 +69,12 @@ private:
 
     QByteArrayView m_bytes;
     QString m_divider;
+    QByteArray m_utf8Divider; // empty where the bytes are not read as UTF-8
     bool m_valid;
     bool m_ascii;
     // Whether the bytes end the text: the words of an earlier part are those that end within it.
     bool m_endsText = true;
+    bool m_startsText = true;
 };
 
 bool isAsciiText(QStringView text);

@@ -872,10 +872,11 @@ void TestCli::outOfMemory()
 #endif
 #endif
     writeFile(*m_dir, "small.txt", "a\n");
-    // One word of 30 MB: its page is held whole while it is composed.
-    writeFile(*m_dir, "line.txt", QByteArray(30 * 1000 * 1000, 'w'));
+    // One word of 60 MB: its page, the word twice, is held whole while it is composed, beside the
+    // mapped input.
+    writeFile(*m_dir, "line.txt", QByteArray(60 * 1000 * 1000, 'w'));
     writeFile(*m_dir, "lines.txt",
-              QByteArray("a\r\n").repeated(1000 * 1000) + QByteArray(30 * 1000 * 1000, 'w'));
+              QByteArray("a\r\n").repeated(1000 * 1000) + QByteArray(60 * 1000 * 1000, 'w'));
     QProcess process;
     process.setWorkingDirectory(m_dir->path());
     process.setChildProcessModifier([] {

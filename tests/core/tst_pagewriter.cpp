@@ -1,4 +1,5 @@
 #include "core/pagewriter.h"
+#include "core/splitwords.h"
 #include "files/makepage.h"
 #include "fruitsettings.h"
 #include "testfiles.h"
@@ -16,10 +17,34 @@
 using namespace Quenvar;
 
 Q_DECLARE_METATYPE(Quenvar::PageSettings)
+Q_DECLARE_METATYPE(Quenvar::DividerChoice)
+Q_DECLARE_METATYPE(QLocale)
 
 namespace {
 
 const QByteArray Bom = "\xEF\xBB\xBF";
+
+QByteArray pageOf(const PageWriter &writer, const WordSource &words)
+{
+    QBuffer device;
+    device.open(QIODevice::WriteOnly);
+    if (!PageWriter(writer).write(words, device).ok())
+        return "failed";
+    return device.data();
+}
+
+QByteArray pageInParts(const PageWriter &writer, const WordSource &words,
+                       const std::vector<EncodedTextWordSource> &parts, int workers)
+{
+    std::vector<const WordSource *> sources;
+    for (const EncodedTextWordSource &part : parts)
+        sources.push_back(&part);
+    QBuffer device;
+    device.open(QIODevice::WriteOnly);
+    if (!PageWriter(writer).write(words, sources, workers, device).ok())
+        return "failed";
+    return device.data();
+}
 
 } // namespace
 
@@ -38,6 +63,8 @@ private Q_SLOTS:
     void longPage();
     void partsWriteTheSamePage_data();
     void partsWriteTheSamePage();
+    void bytesGiveTheWordListPage_data();
+    void bytesGiveTheWordListPage();
     void partsStopAtAFailingDevice_data();
     void partsStopAtAFailingDevice();
     void outOfMemoryInAWorkerLeavesTheWriting_data();
@@ -265,6 +292,155 @@ void TestPageWriter::partsWriteTheSamePage()
             QVERIFY(PageWriter(settings).write(words, sources, workers, inParts).ok());
             QVERIFY2(inParts.data() == whole.data(),
                      qPrintable(QStringLiteral("part size %1, %2 workers").arg(size).arg(workers)));
+        }
+    }
+}
+
+void TestPageWriter::bytesGiveTheWordListPage_data()
+{
+    QTest::addColumn<QByteArray>("text");
+    QTest::addColumn<DividerChoice>("choice");
+    QTest::addColumn<QString>("custom");
+    QTest::addColumn<PageSettings>("settings");
+    QTest::addColumn<QLocale>("locale");
+
+    const PageSettings plain;
+    const PageSettings fruit = fruitSettings();
+    const QLocale c = QLocale::c();
+    const auto enter = DividerChoice::Enter;
+    const auto space = DividerChoice::Space;
+    const auto other = DividerChoice::Another;
+    const auto cased = [](CaseChoice link, CaseChoice word) {
+        PageSettings settings = fruitSettings();
+        settings.LinkCase = link;
+        settings.WordCase = word;
+        return settings;
+    };
+    const PageSettings upper = cased(CaseChoice::Upper, CaseChoice::Upper);
+    const PageSettings lower = cased(CaseChoice::Lower, CaseChoice::Lower);
+    const PageSettings upperLinkLowerWord = cased(CaseChoice::Upper, CaseChoice::Lower);
+    PageSettings keepAll = fruit;
+    keepAll.StripChars = false;
+    keepAll.SkipEmpty = false;
+    PageSettings foreign;
+    foreign.LinkPath = QStringLiteral("früchte/");
+    foreign.FileType = QStringLiteral("htmł");
+    foreign.Target = QStringLiteral("ραμ");
+    foreign.UsePattern = true;
+    foreign.Pattern = QStringLiteral("<li>→*href*\r\n←</li>");
+    PageSettings twoPlaceholders = fruit;
+    twoPlaceholders.UsePattern = true;
+    twoPlaceholders.Pattern = QStringLiteral("*href*|*href*");
+    PageSettings noPlaceholder = fruit;
+    noPlaceholder.UsePattern = true;
+    noPlaceholder.Pattern = QStringLiteral("<hr>");
+    PageSettings pattern = upperLinkLowerWord;
+    pattern.UsePattern = true;
+    pattern.Pattern = QStringLiteral("<li>*href*</li>");
+
+    const QByteArray breaks = "a\rb\nc\r\nd\r\re\n\nf\r\n\n\rg\r";
+    QTest::newRow("lone CR, lone LF, CR LF") << breaks << enter << QString() << fruit << c;
+    QTest::newRow("ends in CR LF") << QByteArray("a\r\nb\r\n") << enter << QString() << fruit << c;
+    QTest::newRow("ends in LF") << QByteArray("a\nb\n") << enter << QString() << keepAll << c;
+    QTest::newRow("empty words kept") << breaks << enter << QString() << keepAll << c;
+    QTest::newRow("empty text") << QByteArray() << enter << QString() << keepAll << c;
+    QTest::newRow("byte-order mark") << Bom + "a\r\nb" << enter << QString() << fruit << c;
+    QTest::newRow("byte-order mark, then LF")
+        << Bom + "\nb\r" << enter << QString() << keepAll << c;
+    QTest::newRow("byte-order mark alone") << Bom << enter << QString() << keepAll << c;
+    QTest::newRow("two byte-order marks") << Bom + Bom + "a" << enter << QString() << fruit << c;
+    QTest::newRow("byte-order mark inside")
+        << "a\n" + Bom + "b" << enter << QString() << fruit << c;
+    QTest::newRow("the nine characters")
+        << QByteArray("a/b\n<>\n\"q\"\n\\|:*?x\nabcdefghijklmnopq?rstuvwxyz") << enter << QString()
+        << fruit << c;
+    QTest::newRow("the nine characters kept")
+        << QByteArray("a/b\n<>\n\"q\"\n\\|:*?x") << enter << QString() << keepAll << c;
+    QTest::newRow("NUL bytes") << QByteArray("a\0b\n\0\n", 7) << enter << QString() << fruit << c;
+
+    const QByteArray cases = "Apfel\nstraße\nÄPFEL\nΣΟΦΟΣ\nσοφός\nſ\nistanbul IRMAK\n"
+                             "a-very-long-word-of-many-letters-AND-CAPITALS\nmIxEd\n";
+    QTest::newRow("upper case") << cases << enter << QString() << upper << c;
+    QTest::newRow("lower case") << cases << enter << QString() << lower << c;
+    QTest::newRow("upper link, lower word")
+        << cases << enter << QString() << upperLinkLowerWord << c;
+    QTest::newRow("upper case, German")
+        << cases << enter << QString() << upper << QLocale(QLocale::German, QLocale::Germany);
+    QTest::newRow("upper case, Turkish")
+        << cases << enter << QString() << upper << QLocale(QLocale::Turkish, QLocale::Turkey);
+    QTest::newRow("lower case, Turkish")
+        << cases << space << QString() << lower << QLocale(QLocale::Turkish, QLocale::Turkey);
+    QTest::newRow("pattern, cases") << cases << enter << QString() << pattern << c;
+    QTest::newRow("non-ASCII path, type, target, pattern")
+        << cases << enter << QString() << foreign << c;
+    QTest::newRow("pattern twice") << cases << enter << QString() << twoPlaceholders << c;
+    QTest::newRow("pattern without placeholder")
+        << cases << enter << QString() << noPlaceholder << c;
+
+    const QByteArray prose = " The quick  brown fox\r\njumps over\nthe lazy\rdog. \r\n";
+    QTest::newRow("space, line breaks in words") << prose << space << QString() << fruit << c;
+    QTest::newRow("space, kept empty") << prose << space << QString() << keepAll << c;
+    QTest::newRow("space, upper") << prose + cases << space << QString() << upper << c;
+    QTest::newRow("space at start and end")
+        << QByteArray(" a b ") << space << QString() << keepAll << c;
+    QTest::newRow("divider at start and end")
+        << QByteArray(";;a;;b\n;;c;;") << other << ";;" << keepAll << c;
+    QTest::newRow("divider meets its copy at the end")
+        << QByteArray("x;;y;") << other << ";;" << keepAll << c;
+    QTest::newRow("multi-byte divider")
+        << QByteArray("a→b→→c\r\nd→") << other << QStringLiteral("→") << keepAll << c;
+    QTest::newRow("two-character non-ASCII divider")
+        << QByteArray("äöäaöäöbäö") << other << QStringLiteral("äö") << keepAll << c;
+    QTest::newRow("divider overlapping itself: aa")
+        << QByteArray("xaaay aaaa\naaax a") << other << "aa" << keepAll << c;
+    QTest::newRow("divider overlapping itself: abab")
+        << QByteArray("ababababxabab\rabababa") << other << "abab" << keepAll << c;
+    QTest::newRow("divider NUL") << QByteArray("a\0b\0\0c", 6) << other << QString(QChar(0))
+                                 << keepAll << c;
+    QTest::newRow("divider holding a line break") << breaks << other << "\nb" << keepAll << c;
+    QTest::newRow("empty divider") << breaks << other << QString() << keepAll << c;
+
+    QByteArray many;
+    for (int i = 0; i < 30000; ++i) {
+        many += (i % 5 == 0 ? "Äpfel" : "word") + QByteArray::number(i)
+                + (i % 7 == 0    ? "\n"
+                   : i % 11 == 0 ? "\r"
+                                 : " \r\n");
+    }
+    QTest::newRow("long text") << many << enter << QString() << fruit << c;
+    QTest::newRow("long text, upper") << many << enter << QString() << upper << c;
+    QTest::newRow("long text, space") << many << space << QString() << fruit << c;
+    QTest::newRow("long text, divider") << many << other << "d1" << pattern << c;
+}
+
+// The page written straight from a file's bytes is the page of the word list its decoded text
+// gives, on one thread and on many, whatever its parts.
+void TestPageWriter::bytesGiveTheWordListPage()
+{
+    QFETCH(QByteArray, text);
+    QFETCH(DividerChoice, choice);
+    QFETCH(QString, custom);
+    QFETCH(PageSettings, settings);
+    QFETCH(QLocale, locale);
+
+    QString decoded;
+    QVERIFY(decodeSystemText(text, decoded));
+    const QString divider = dividerFor(choice, custom);
+    const QStringList list = SplitWords(withCrLfLineBreaks(decoded), divider);
+    const PageWriter writer(settings, locale);
+    const QByteArray expected = pageOf(writer, WordListSource(list));
+
+    const EncodedTextWordSource words(text, divider);
+    QCOMPARE(pageOf(writer, words), expected);
+    for (qsizetype size : {qsizetype(0), qsizetype(1), qsizetype(2), qsizetype(5), qsizetype(1000),
+                           text.size() / 2}) {
+        const std::vector<EncodedTextWordSource> parts = words.parts(size);
+        for (int workers : {0, 1, 2, 7}) {
+            QVERIFY2(pageInParts(writer, words, parts, workers) == expected,
+                     qPrintable(QStringLiteral("%1 parts of %2 bytes, %3 workers")
+                                    .arg(parts.size())
+                                    .arg(size)
+                                    .arg(workers)));
         }
     }
 }

@@ -118,7 +118,26 @@ void TestWordSource::partsGiveTheWholeWords_data()
     QTest::newRow("line break typed as another divider")
         << breaks << DividerChoice::Another << "\r\n"
         << true;
+    // After an occurrence of a divider that cannot overlap itself the scan holds nothing either.
+    const QByteArray spaced = "The quick  brown\r\nfox\njumps \xc3\xa4 over\r \xef\xbb\xbf dog ";
     QTest::newRow("space divider") << breaks << DividerChoice::Space << QString() << false;
+    QTest::newRow("space divider, blanks") << spaced << DividerChoice::Space << QString() << true;
+    QTest::newRow("space divider, byte-order mark first")
+        << "\xef\xbb\xbf" + spaced << DividerChoice::Space << QString() << true;
+    QTest::newRow("space divider, random text")
+        << randomText(7, 3000) << DividerChoice::Space << QString() << true;
+    QTest::newRow("letter and semicolon")
+        << randomText(8, 3000) << DividerChoice::Another << "a;" << true;
+    QTest::newRow("two semicolons overlap")
+        << randomText(8, 3000) << DividerChoice::Another << ";;" << false;
+    QTest::newRow("multi-byte divider")
+        << randomText(9, 3000) << DividerChoice::Another << QStringLiteral("\u2192") << true;
+    QTest::newRow("byte-order mark as divider")
+        << "\xef\xbb\xbf" + spaced << DividerChoice::Another << QStringLiteral("\ufeff") << true;
+    QTest::newRow("divider overlapping itself: aa")
+        << QByteArray("xaaay aaaa\naaax a") << DividerChoice::Another << "aa" << false;
+    QTest::newRow("divider overlapping itself: abab")
+        << QByteArray("ababababxabab\rabababa") << DividerChoice::Another << "abab" << false;
     QTest::newRow("divider holding a line break")
         << breaks << DividerChoice::Another << "\r\nb" << false;
 }

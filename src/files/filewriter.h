@@ -18,11 +18,11 @@ QT_END_NAMESPACE
 namespace Quenvar {
 
 // Writes one file so that nothing is lost to a failed write. A regular file, or a new name, is
-// replaced through a new file beside it, renamed into place only once every byte's write and the
-// sync succeeded. A device or a pipe is written in place, as a shell's redirection would, and never
-// replaced. Where no file can be made beside an existing writable file (a folder the user may not
-// write), the file is written in place, but only once the page is whole in memory and its space
-// taken. Every failure carries the system's reason.
+// replaced through a new file beside it, renamed into place only once every byte's write (and,
+// over an existing file, the sync) succeeded. A device or a pipe is written in place, as a shell's
+// redirection would, and never replaced. Where no file can be made beside an existing writable file
+// (a folder the user may not write), the file is written in place, but only once the page is whole
+// in memory and its space taken. Every failure carries the system's reason.
 class FileWriter : public QIODevice
 {
 public:
@@ -102,11 +102,12 @@ private:
     int m_shared = -1;
     bool m_ownsDescriptor = true;
     bool m_regular = false;
-    std::optional<std::pair<quint32, quint32>> m_owner; // user and group of the replaced file
-    QString m_target;                                   // the name that is replaced
-    QString m_temporary;                                // the new file beside it
-    QByteArray m_whole;                                 // the page for the direct road
-    QString m_error;                                    // the first failed write's reason
+    // user and group of the file replaced; none for a new name
+    std::optional<std::pair<quint32, quint32>> m_owner;
+    QString m_target;    // the name that is replaced
+    QString m_temporary; // the new file beside it
+    QByteArray m_whole;  // the page for the direct road
+    QString m_error;     // the first failed write's reason
 #ifndef Q_OS_UNIX
     std::unique_ptr<QSaveFile> m_saveFile; // elsewhere Qt's own replacement does the work
 #endif

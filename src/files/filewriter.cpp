@@ -320,7 +320,7 @@ WriteResult FileWriter::commit()
         // An existing file is renamed over only once its successor is on the disk, so that a crash
         // cannot leave an empty file in its place. A new name has nothing to lose: it is written
         // as a shell's redirection would, every write checked but not synced.
-        if (m_owner && ::fdatasync(m_descriptor) != 0)
+        if (m_sync && m_owner && ::fdatasync(m_descriptor) != 0)
             return failWithErrno(errno);
         if (m_temporary.isEmpty()) {
             const WriteResult named = nameUnnamedFile();

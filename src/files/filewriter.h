@@ -46,6 +46,9 @@ public:
     FileWriter &operator=(const FileWriter &) = delete;
 
     void setPipes(Pipes pipes) { m_pipes = pipes; }
+    // For a file that only shows what is kept elsewhere (the program's own page): a crash loses
+    // nothing that a sync before the rename would keep.
+    void setNoSync() { m_sync = false; }
     // Refuses to write the file that path names now, under any of its names: the text a page is
     // made from must never be overwritten by it.
     void protectFile(const QString &path);
@@ -102,6 +105,7 @@ private:
     int m_shared = -1;
     bool m_ownsDescriptor = true;
     bool m_regular = false;
+    bool m_sync = true;
     // user and group of the file replaced; none for a new name
     std::optional<std::pair<quint32, quint32>> m_owner;
     QString m_target;    // the name that is replaced

@@ -9,6 +9,7 @@ WriteResult writePageFile(const QString &path, const WordSource &words,
                           const PageSettings &settings)
 {
     FileWriter file(path, FileWriter::Symlinks::Refuse);
+    file.setNoSync();
     return writePage(file, words, settings);
 }
 

@@ -12,7 +12,8 @@ namespace Quenvar {
 
 class FileWriter;
 
-// Writes the program's own page to path through FileWriter, never through a symbolic link.
+// Writes the program's own page to path through FileWriter, never through a symbolic link, and
+// without syncing it: it is a view of the text, made again by the next Run.
 WriteResult writePageFile(const QString &path, const WordSource &words,
                           const PageSettings &settings);
 

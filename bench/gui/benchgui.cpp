@@ -4,29 +4,37 @@
 // markdown table row per measurement.
 // Every wait is on the web view's signals: a wait that sleeps between passes of the event loop
 // delays each of the posted tasks a navigation is made of, and measures itself.
+#include "core/splitwords.h"
 #include "dialogs/filechooser.h"
 #include "dialogs/qtfiledialog.h"
 #include "dialogs/qtmessageboxes.h"
+#include "files/makepage.h"
 #include "files/temporarypage.h"
+#include "files/textloading.h"
 #include "ui/form1.h"
 #include "ui/form2.h"
+#include "ui/textboxtext.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QClipboard>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFile>
+#include <QFileInfo>
 #include <QHash>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 #include <QWebEnginePage>
 #include <QWebEngineScript>
 #include <QWebEngineView>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <functional>
@@ -164,6 +172,126 @@ void row(const char *what, double value, const char *unit, const char *target)
     std::fflush(stdout);
 }
 
+void textRow(const std::string &what, const std::string &result, const char *target)
+{
+    std::printf("| %s | %s | %s |\n", what.c_str(), result.c_str(), target);
+    std::fflush(stdout);
+}
+
+// What one click on "Run" cost, on the clock of the click.
+struct RunTimes
+{
+    double clickReturned = -1; // the click's handler returned
+    double ready = -1;         // the page on disk and handed to the result window
+    double shown = -1;         // the page's first contentful paint
+    double loaded = -1;        // the view's loadFinished
+    double longestGap = 0;     // the longest the main thread answered no timer, click to loaded
+    double aboutAnswered = -1; // an About asked for during the run, from asking to shown
+    bool busySeen = false;     // the cursor was busy at a tick while the run held the window
+    bool busyAfter = false;    // the cursor was still busy once the page was loaded
+};
+
+bool cursorBusy(const QWidget &window)
+{
+    const QCursor *override = QApplication::overrideCursor();
+    const Qt::CursorShape shape = override ? override->shape() : window.cursor().shape();
+    return shape == Qt::WaitCursor || shape == Qt::BusyCursor;
+}
+
+// Clicks "Run" and follows it to the page loaded: a timer on the main thread ticks every 5 ms, so
+// a thread that is held shows as a long gap between ticks; aboutAfterMs >= 0 asks for the About
+// window that long after the click, as a user who waits would.
+RunTimes clickRun(Quenvar::Form1 &form1, QPushButton &run, int aboutAfterMs = -1)
+{
+    RunTimes times;
+    Quenvar::Form2 *open = form1.resultWindow().window();
+    std::unique_ptr<QSignalSpy> loaded;
+    if (open)
+        loaded = std::make_unique<QSignalSpy>(open->webView(), &QWebEngineView::loadFinished);
+    bool ready = false;
+    QElapsedTimer clock;
+    const auto connection = QObject::connect(&form1, &Quenvar::Form1::runFinished, &form1, [&] {
+        ready = true;
+        times.ready = clock.nsecsElapsed() / 1e6;
+    });
+    QTimer ticks;
+    ticks.setTimerType(Qt::PreciseTimer);
+    double lastTick = 0;
+    QObject::connect(&ticks, &QTimer::timeout, [&] {
+        const double now = clock.nsecsElapsed() / 1e6;
+        times.longestGap = std::max(times.longestGap, now - lastTick);
+        lastTick = now;
+        if (!ready && cursorBusy(form1))
+            times.busySeen = true;
+    });
+    QTimer about;
+    about.setSingleShot(true);
+    QObject::connect(&about, &QTimer::timeout, [&] {
+        const double due = double(aboutAfterMs);
+        form1.findChild<QAction *>(QStringLiteral("mnuAbout"))->trigger();
+        for (QWidget *window : QApplication::topLevelWidgets()) {
+            if (window->objectName() == u"Form3" && window->isVisible()) {
+                times.aboutAnswered = clock.nsecsElapsed() / 1e6 - due;
+                // "Ok" lets the main window take input again.
+                if (auto *ok = window->findChild<QPushButton *>())
+                    ok->click();
+            }
+        }
+    });
+    const double clickedAt = epochMilliseconds();
+    clock.start();
+    ticks.start(5);
+    if (aboutAfterMs >= 0)
+        about.start(aboutAfterMs);
+    run.click();
+    times.clickReturned = clock.nsecsElapsed() / 1e6;
+    if (!ready) {
+        QSignalSpy finished(&form1, &Quenvar::Form1::runFinished);
+        if (!ready && !finished.wait(120000))
+            std::printf("| Run did not finish within 120 s | | |\n");
+    }
+    QObject::disconnect(connection);
+    Quenvar::Form2 *shownIn = form1.resultWindow().window();
+    if (!shownIn)
+        return times;
+    // A new window's load cannot end before the event loop runs again: the spy is in time.
+    if (!loaded)
+        loaded = std::make_unique<QSignalSpy>(shownIn->webView(), &QWebEngineView::loadFinished);
+    if (!loaded->wait(180000))
+        std::printf("| no loadFinished within 180 s | | |\n");
+    times.loaded = clock.nsecsElapsed() / 1e6;
+    ticks.stop();
+    times.busyAfter = cursorBusy(form1);
+    const double paintedAt = firstPaintEpochMilliseconds(*shownIn->webView());
+    if (paintedAt >= 0)
+        times.shown = paintedAt - clickedAt;
+    return times;
+}
+
+std::string milliseconds(double value)
+{
+    if (value < 0)
+        return "none";
+    char text[32];
+    std::snprintf(text, sizeof text, "%.1f ms", value);
+    return text;
+}
+
+// A text of short words, one a line, CR LF between them, as a user's big word list.
+QByteArray shortWordLines(int lines)
+{
+    static const char *const stems[] = {"apple", "pear", "plum", "fig",
+                                        "lime",  "kiwi", "date", "peach"};
+    QByteArray text;
+    text.reserve(qsizetype(lines) * 12);
+    for (int i = 0; i < lines; ++i) {
+        text += stems[i % 8];
+        text += QByteArray::number(i % 10000);
+        text += "\r\n";
+    }
+    return text;
+}
+
 } // namespace
 
 int main(int argc, char *argv[])
@@ -191,39 +319,92 @@ int main(int argc, char *argv[])
     const auto timeRun = [&](int count, const char *label, const char *diskTarget,
                              const char *shownTarget, const char *loadTarget) {
         text1->setPlainText(words(count));
-        Quenvar::Form2 *open = form1.resultWindow().window();
-        std::unique_ptr<QSignalSpy> loaded;
-        if (open)
-            loaded = std::make_unique<QSignalSpy>(open->webView(), &QWebEngineView::loadFinished);
-        const double clickedAt = epochMilliseconds();
-        QElapsedTimer timer;
-        timer.start();
-        run->click(); // returns once the page is on disk and handed to the result window
-        const double onDisk = timer.nsecsElapsed() / 1e6;
-        QWebEngineView *view = form1.resultWindow().window()->webView();
-        // A new window's load cannot end before the event loop runs again: the spy is in time.
-        if (!loaded)
-            loaded = std::make_unique<QSignalSpy>(view, &QWebEngineView::loadFinished);
-        if (!loaded->wait(60000))
-            std::printf("| %s: no loadFinished within 60 s | | |\n", label);
-        const double loadedAfter = timer.nsecsElapsed() / 1e6;
-        const double paintedAt = firstPaintEpochMilliseconds(*view);
+        const RunTimes times = clickRun(form1, *run);
         const std::string what(label);
-        row((what + ": page on disk").c_str(), onDisk, "ms", diskTarget);
-        if (paintedAt >= 0)
-            row((what + ": page shown (first paint)").c_str(), paintedAt - clickedAt, "ms",
-                shownTarget);
-        else
-            std::printf("| %s: page shown (first paint) | no paint entry | %s |\n", label,
-                        shownTarget);
-        row((what + ": page loaded").c_str(), loadedAfter, "ms", loadTarget);
+        row((what + ": page on disk").c_str(), times.ready, "ms", diskTarget);
+        textRow(what + ": page shown (first paint)", milliseconds(times.shown), shownTarget);
+        row((what + ": page loaded").c_str(), times.loaded, "ms", loadTarget);
+        return times;
     };
     timeRun(1000, "first Run, 1,000 words", "", "0.3 s", "");
     timeRun(1000, "later Run, 1,000 words", "", "0.1 s", "0.5 s");
     timeRun(10, "later Run, 10 words", "", "", "");
     timeRun(100000, "Run, 100,000 words", "0.2 s", "0.3 s", "");
+
+    // The big page's first paint varies from run to run: the same Run, ten times over.
+    {
+        const int runs = qEnvironmentVariableIntValue("BIG_PAGE_RUNS") > 0
+                             ? qEnvironmentVariableIntValue("BIG_PAGE_RUNS")
+                             : 10;
+        int fast = 0;
+        std::string shown;
+        for (int i = 0; i < runs; ++i) {
+            const RunTimes times = clickRun(form1, *run);
+            if (times.shown >= 0 && times.shown < 300)
+                ++fast;
+            char one[32];
+            std::snprintf(one, sizeof one, "%s%.0f", i ? ", " : "", times.shown);
+            shown += one;
+        }
+        char result[64];
+        std::snprintf(result, sizeof result, "%d of %d (ms: ", fast, runs);
+        textRow("Run, 100,000 words, again and again: page shown under 0.3 s", result + shown + ")",
+                "10 of 10");
+    }
     row("peak memory, program", peakMegabytes(QStringLiteral("self")), "MB", "");
     row("peak memory, web view processes (sum)", webViewPeakMegabytes(), "MB", "");
+
+    // A big word list loaded with "Load": where its Run's time goes, and whether the window
+    // answers meanwhile. After the memory figures, which it would swamp.
+    if (!qEnvironmentVariableIsSet("NO_BIG_TEXT")) {
+        const int lines = 2'600'000;
+        const QString path = dir.filePath(QStringLiteral("big.txt"));
+        QFile big(path);
+        if (!big.open(QIODevice::WriteOnly) || big.write(shortWordLines(lines)) < 0)
+            return 1;
+        big.close();
+        const std::string size = std::to_string(QFileInfo(path).size() / 1000000) + " MB, "
+                                 + std::to_string(lines / 1000) + ",000 lines";
+        QElapsedTimer loading;
+        loading.start();
+        form1.openText(path);
+        text1->viewport()->repaint();
+        row(("big text (" + size + "): Load to the box painted").c_str(),
+            loading.nsecsElapsed() / 1e6, "ms", "");
+
+        const RunTimes times = clickRun(form1, *run, 200);
+        textRow("big text: Run's click returned", milliseconds(times.clickReturned), "");
+        textRow("big text: page on disk and handed to the view", milliseconds(times.ready), "");
+        textRow("big text: page shown (first paint)", milliseconds(times.shown), "3 s");
+        textRow("big text: page loaded", milliseconds(times.loaded), "");
+        textRow("big text: longest the main thread answered nothing, click to loaded",
+                milliseconds(times.longestGap), "0.2 s");
+        textRow("big text: About asked 0.2 s after the click, shown after",
+                milliseconds(times.aboutAnswered), "0.2 s");
+        textRow("big text: cursor busy while Run holds the window", times.busySeen ? "yes" : "no",
+                "yes");
+        textRow("big text: cursor busy once the page is loaded", times.busyAfter ? "yes" : "no",
+                "no");
+
+        // The same chain by hand, step by step, to see where the time goes.
+        QElapsedTimer step;
+        step.start();
+        const QString text = Quenvar::textBoxText(*text1);
+        row("big text, by step: the box's text read", step.nsecsElapsed() / 1e6, "ms", "");
+        step.restart();
+        const QStringList list = Quenvar::SplitWords(text, form1.divider());
+        row("big text, by step: SplitWords", step.nsecsElapsed() / 1e6, "ms", "");
+        step.restart();
+        const Quenvar::WriteResult written = Quenvar::MakePage(
+            list, form1.pageSettings(), dir.filePath(QStringLiteral("by-step.html")));
+        row("big text, by step: MakePage", step.nsecsElapsed() / 1e6, "ms", "");
+        textRow(
+            "big text, by step: page size",
+            std::to_string(QFileInfo(dir.filePath(QStringLiteral("by-step.html"))).size() / 1000000)
+                + " MB" + (written.ok() ? "" : " (not written)"),
+            "");
+        text1->clear();
+    }
 
     // Last, so that the figures above stay those of the runs alone: a line without a break pasted
     // into the emptied box, to the box painted with it.

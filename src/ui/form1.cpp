@@ -15,6 +15,7 @@
 #include "twips.h"
 #include "windowplacement.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
@@ -32,6 +33,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScrollBar>
+#include <QThread>
 
 #include <algorithm>
 #include <limits>
@@ -155,6 +157,24 @@ void bind(Widget *(&members)[Count], const QHash<QString, QWidget *> &controls, 
         bind(members[i], controls, indexedName(name, int(i)));
 }
 
+// Texts up to this length are composed in place: their page takes no longer than a frame.
+constexpr qsizetype InPlaceTextLength = 256 * 1024;
+
+// Everything a "Run" composes its page from, copied when "Run" is clicked: the user may go on
+// editing meanwhile.
+struct RunInput
+{
+    QString text;
+    QString divider;
+    PageSettings settings;
+    QString pagePath;
+};
+
+WriteResult composePage(const RunInput &input)
+{
+    return MakePage(SplitWords(input.text, input.divider), input.settings, input.pagePath);
+}
+
 int checkedIndex(const QRadioButton *const *buttons, int count)
 {
     for (int i = 0; i < count; ++i) {
@@ -191,6 +211,7 @@ Form1::Form1(FileChooser &fileChooser, MessageBoxes &messages, TemporaryPage &pa
 
 Form1::~Form1()
 {
+    abandonRun();
     // The About window has no parent: a signal can end the program while it is open.
     delete m_about;
 }
@@ -324,22 +345,74 @@ PageSettings Form1::pageSettings() const
 
 void Form1::run()
 {
+    if (m_running)
+        return;
     // The web view would end the program, and the text with it.
     if (const QString refusal = SandboxCheck::refusal(); !refusal.isEmpty()) {
         m_messages.critical(this, QStringLiteral("Error"), refusal);
+        Q_EMIT runFinished();
         return;
     }
-    const QStringList words = SplitWords(textBoxText(*Text1), divider());
-    WriteResult result = m_page.check();
-    if (result.ok())
-        result = MakePage(words, pageSettings(), m_page.path());
+    m_running = true;
+    m_runAbandoned = false;
+    QApplication::setOverrideCursor(Qt::BusyCursor);
+    auto input = std::make_shared<RunInput>(
+        RunInput{textBoxText(*Text1), divider(), pageSettings(), m_page.path()});
+    if (const WriteResult checked = m_page.check(); !checked.ok()) {
+        finishRun(checked);
+        return;
+    }
+    if (input->text.size() <= InPlaceTextLength) {
+        finishRun(composePage(*input));
+        return;
+    }
+    // A big text's page is composed beside the window, which goes on answering meanwhile.
+    const bool hadFocus = Command1->hasFocus();
+    Command1->setEnabled(false);
+    auto result = std::make_shared<WriteResult>();
+    m_runThread.reset(QThread::create([input, result] { *result = composePage(*input); }));
+    const quint64 serial = ++m_runSerial;
+    connect(m_runThread.get(), &QThread::finished, this, [this, result, hadFocus, serial] {
+        if (serial != m_runSerial || !m_runThread)
+            return; // abandoned: the window closed meanwhile
+        m_runThread->wait();
+        m_runThread.reset();
+        Command1->setEnabled(true);
+        if (hadFocus)
+            Command1->setFocus();
+        finishRun(*result);
+    });
+    m_runThread->start();
+}
+
+void Form1::finishRun(const WriteResult &result)
+{
+    m_running = false;
+    QApplication::restoreOverrideCursor();
+    if (m_runAbandoned) {
+        Q_EMIT runFinished();
+        return;
+    }
     if (!result.ok()) {
         m_messages.critical(this, QStringLiteral("Error"),
                             QStringLiteral("The page could not be written to %1:\r\n%2")
                                 .arg(QDir::toNativeSeparators(m_page.path()), result.error));
-        return;
+    } else {
+        m_resultWindow.showPage();
     }
-    m_resultWindow.showPage();
+    Q_EMIT runFinished();
+}
+
+void Form1::abandonRun()
+{
+    if (!m_runThread)
+        return;
+    m_runAbandoned = true;
+    ++m_runSerial;
+    m_runThread->wait();
+    m_runThread.reset();
+    Command1->setEnabled(true);
+    finishRun(WriteResult{});
 }
 
 void Form1::about()
@@ -362,6 +435,7 @@ void Form1::changeEvent(QEvent *event)
 
 void Form1::exit()
 {
+    abandonRun();
     m_page.remove();
     m_resultWindow.close();
     // exit() sends no close events, so no window can refuse and the page is deleted once.
@@ -376,6 +450,7 @@ void Form1::closeEvent(QCloseEvent *event)
         event->ignore();
         return;
     }
+    abandonRun();
     m_page.remove();
     event->accept();
 }

@@ -2,11 +2,14 @@
 
 #include "core/pagesettings.h"
 #include "core/splitwords.h"
+#include "core/writeresult.h"
 #include "files/filefilter.h"
 #include "resultwindowhost.h"
 
 #include <QMainWindow>
 #include <QPointer>
+
+#include <memory>
 
 QT_BEGIN_NAMESPACE
 class QAction;
@@ -18,6 +21,7 @@ class QLineEdit;
 class QPlainTextEdit;
 class QPushButton;
 class QRadioButton;
+class QThread;
 QT_END_NAMESPACE
 
 namespace Quenvar {
@@ -47,6 +51,13 @@ public:
     // Loads a text file into the text box as "Load" does with the file chosen.
     void openText(const QString &path);
 
+    // Whether a "Run" is composing its page; runFinished follows.
+    bool isRunning() const { return m_running; }
+
+Q_SIGNALS:
+    // A "Run" has ended: its page is handed to the result window, or the user was told why not.
+    void runFinished();
+
 protected:
     void closeEvent(QCloseEvent *event) override;
     void changeEvent(QEvent *event) override;
@@ -60,6 +71,10 @@ private:
     void nameForAccessibility();
 
     void run();
+    // Ends a "Run" on every road: the cursor and "Run" back, then the page or why not.
+    void finishRun(const WriteResult &result);
+    // Waits for a page being composed, so that nothing writes it once it is removed.
+    void abandonRun();
     void about();
     void exit();
     void loadText();
@@ -77,6 +92,10 @@ private:
     TemporaryPage &m_page;
     ResultWindowHost m_resultWindow;
     QPointer<QWidget> m_about;
+    std::unique_ptr<QThread> m_runThread; // composing a big text's page
+    bool m_running = false;
+    quint64 m_runSerial = 0;     // which composing thread's end is awaited
+    bool m_runAbandoned = false; // the page was removed while it was composed
 
     QAction *mnuLoad = nullptr;
     QAction *mnuL1 = nullptr;

@@ -30,6 +30,23 @@ qsizetype indexOfHeld(QStringView text, qsizetype from)
     return -1;
 }
 
+// raw with each paragraph separator as lineBreak, in one pass: replacing them in place moves
+// the rest of a big text again and again.
+QString withLineBreaks(QStringView raw, QStringView lineBreak)
+{
+    QString text;
+    text.reserve(raw.size() + raw.count(QChar::ParagraphSeparator) * (lineBreak.size() - 1));
+    qsizetype from = 0;
+    for (qsizetype at = raw.indexOf(QChar::ParagraphSeparator); at >= 0;
+         at = raw.indexOf(QChar::ParagraphSeparator, from)) {
+        text.append(raw.sliced(from, at - from));
+        text.append(lineBreak);
+        from = at + 1;
+    }
+    text.append(raw.sliced(from));
+    return text;
+}
+
 } // namespace
 
 bool needsStandIns(QStringView text)
@@ -91,6 +108,12 @@ QString textBoxText(const QPlainTextEdit &box)
 
 QString textBoxText(const QTextDocument &document, int from, int to, QStringView lineBreak)
 {
+    // The whole text straight from the document: a cursor's selection of a big text is slow.
+    if (from == 0 && to == document.characterCount() - 1) {
+        const QString raw = document.toRawText();
+        if (!raw.contains(QChar(StandIn)))
+            return withLineBreaks(raw, lineBreak);
+    }
     // The cursor only reads.
     QTextCursor range(const_cast<QTextDocument *>(&document));
     range.setPosition(from);
@@ -99,7 +122,7 @@ QString textBoxText(const QTextDocument &document, int from, int to, QStringView
     // separator into a line break.
     QString raw = range.selectedText();
     if (!raw.contains(QChar(StandIn)))
-        return raw.replace(QChar::ParagraphSeparator, lineBreak.toString());
+        return withLineBreaks(raw, lineBreak);
 
     QString text;
     text.reserve(raw.size());

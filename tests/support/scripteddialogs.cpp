@@ -1,5 +1,18 @@
 #include "scripteddialogs.h"
 
+#include <QCursor>
+#include <QGuiApplication>
+
+namespace {
+
+bool cursorBusy()
+{
+    const QCursor *cursor = QGuiApplication::overrideCursor();
+    return cursor && (cursor->shape() == Qt::BusyCursor || cursor->shape() == Qt::WaitCursor);
+}
+
+} // namespace
+
 std::optional<QString> ScriptedFileDialog::exec(const Quenvar::FileDialogRequest &request,
                                                 int &filterIndex)
 {
@@ -11,11 +24,11 @@ std::optional<QString> ScriptedFileDialog::exec(const Quenvar::FileDialogRequest
 
 void ScriptedMessageBoxes::critical(QWidget *, const QString &title, const QString &text)
 {
-    shown.append({title, text, false});
+    shown.append({title, text, false, cursorBusy()});
 }
 
 bool ScriptedMessageBoxes::criticalYesNo(QWidget *, const QString &title, const QString &text)
 {
-    shown.append({title, text, true});
+    shown.append({title, text, true, cursorBusy()});
     return answers.isEmpty() ? true : answers.takeFirst();
 }

@@ -34,6 +34,7 @@ public:
         QString title;
         QString text;
         bool question = false;
+        bool busyCursor = false; // the program-wide cursor said busy while it was shown
     };
 
     void critical(QWidget *parent, const QString &title, const QString &text) override;

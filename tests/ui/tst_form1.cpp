@@ -13,7 +13,9 @@
 #include <QCheckBox>
 #include <QClipboard>
 #include <QComboBox>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -82,6 +84,11 @@ private Q_SLOTS:
     void enterPressesFocusedButton();
     void captionsShareOneFont();
     void closeBoxWhileAboutOpen();
+    void runHoldsWindowWithBusyCursor_data();
+    void runHoldsWindowWithBusyCursor();
+    void closeDuringBigRun_data();
+    void closeDuringBigRun();
+    void secondRunWhileComposing();
 
 private:
     template<typename T>
@@ -96,7 +103,10 @@ private:
     void typeText(const QString &text);
     // Pastes text into widget with Ctrl+V; false where the platform has no clipboard.
     bool paste(QWidget *widget, const QString &text);
+    // Clicks "Run" and waits until it has ended, on the window's own signal.
     void clickRun();
+    // Loads text into Text1 as "Load" does.
+    void loadText(const QString &text);
     Form2 *resultWindow() { return m_->form->resultWindow().window(); }
     QString pagePath() const { return m_->pagePath(); }
 
@@ -142,8 +152,37 @@ bool TestForm1::paste(QWidget *widget, const QString &text)
 
 void TestForm1::clickRun()
 {
+    QSignalSpy finished(m_->form.get(), &Form1::runFinished);
     QTest::mouseClick(child<QPushButton>("Command1"), Qt::LeftButton);
+    if (finished.isEmpty())
+        QVERIFY(finished.wait(ViewTimeoutMs));
 }
+
+void TestForm1::loadText(const QString &text)
+{
+    m_->fileDialog.answers = {{m_->writeFile(QStringLiteral("words.txt"), text.toUtf8())}};
+    action("mnuLoad")->trigger();
+    QCOMPARE(m_->messages.shown.size(), 0);
+}
+
+namespace {
+
+// A text whose page is composed beside the window: more characters than one frame's work.
+QString bigText(const QString &stem, int lines = 40'000)
+{
+    QStringList words;
+    for (int i = 0; i < lines; ++i)
+        words.append(stem + QString::number(i));
+    return words.join(u'\n');
+}
+
+bool cursorBusy()
+{
+    const QCursor *cursor = QApplication::overrideCursor();
+    return cursor && (cursor->shape() == Qt::BusyCursor || cursor->shape() == Qt::WaitCursor);
+}
+
+} // namespace
 
 void TestForm1::startState_data()
 {
@@ -374,6 +413,12 @@ void TestForm1::runWritesCliPage_data()
         << "one\r\ntwo\rthree" << loaded << QStringList{"opDivider(2)"} << QStringList{}
         << QStringList{"Text2", "\r"} << QStringList{"--divider", "other", "--divider-text", "\r"}
         << QStringList{"one", "two", "three"};
+    // Composed beside the window, from the text and settings as they were at the click.
+    const QString big = bigText(QStringLiteral("w?"));
+    QTest::newRow("big text, loaded")
+        << big << loaded << QStringList{"opWordReg(1)"} << QStringList{"Text3", "fruit/"}
+        << QStringList{} << QStringList{"--path", "fruit/", "--word-case", "upper"}
+        << QString(big).remove(u'?').toUpper().split(u'\n');
 }
 
 void TestForm1::runWritesCliPage()
@@ -387,9 +432,7 @@ void TestForm1::runWritesCliPage()
     QFETCH(QStringList, linked);
 
     if (road == u"loaded") {
-        m_->fileDialog.answers = {{m_->writeFile(QStringLiteral("words.txt"), text.toUtf8())}};
-        action("mnuLoad")->trigger();
-        QCOMPARE(m_->messages.shown.size(), 0);
+        loadText(text);
     } else {
         typeText(text);
     }
@@ -932,6 +975,106 @@ void TestForm1::closeBoxWhileAboutOpen()
     m_->form->windowHandle()->close();
     QVERIFY(!m_->form->isVisible());
     QVERIFY(!QFile::exists(pagePath()));
+}
+
+void TestForm1::runHoldsWindowWithBusyCursor_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("beside");    // composed beside the window, which answers meanwhile
+    QTest::addColumn<bool>("pageFails"); // the page's place is taken by a folder
+
+    QTest::newRow("small text") << QStringLiteral("a\nb") << false << false;
+    QTest::newRow("small text, page cannot be written") << QStringLiteral("a") << false << true;
+    QTest::newRow("big text") << bigText(QStringLiteral("w")) << true << false;
+    QTest::newRow("big text, page cannot be written")
+        << bigText(QStringLiteral("w")) << true << true;
+}
+
+void TestForm1::runHoldsWindowWithBusyCursor()
+{
+    QFETCH(QString, text);
+    QFETCH(bool, beside);
+    QFETCH(bool, pageFails);
+
+    loadText(text);
+    if (pageFails)
+        QVERIFY(QDir().mkdir(pagePath()));
+    auto *run = child<QPushButton>("Command1");
+    QSignalSpy finished(m_->form.get(), &Form1::runFinished);
+    QTest::mouseClick(run, Qt::LeftButton);
+    if (beside) {
+        // The click has returned and the page is still being composed.
+        QVERIFY(finished.isEmpty());
+        QVERIFY(m_->form->isRunning());
+        QVERIFY(cursorBusy());
+        QVERIFY(!run->isEnabled());
+        QVERIFY(finished.wait(ViewTimeoutMs));
+    }
+    QCOMPARE(finished.size(), 1);
+    QVERIFY(!m_->form->isRunning());
+    QVERIFY(!QApplication::overrideCursor());
+    QVERIFY(run->isEnabled());
+    QCOMPARE(m_->messages.shown.size(), pageFails ? 1 : 0);
+    if (pageFails) {
+        // The cursor is back before the message: the user may answer it.
+        QVERIFY(!m_->messages.shown.front().busyCursor);
+        QVERIFY(!resultWindow());
+    } else {
+        QVERIFY(resultWindow());
+        QCOMPARE(linkedWords(readBytes(pagePath())).size(), text.count(u'\n') + 1);
+    }
+}
+
+void TestForm1::closeDuringBigRun_data()
+{
+    QTest::addColumn<bool>("exit"); // "Exit" in the menu, or the close box
+
+    QTest::newRow("close box") << false;
+    QTest::newRow("Exit") << true;
+}
+
+void TestForm1::closeDuringBigRun()
+{
+    QFETCH(bool, exit);
+
+    loadText(bigText(QStringLiteral("w")));
+    QTest::mouseClick(child<QPushButton>("Command1"), Qt::LeftButton);
+    QVERIFY(m_->form->isRunning());
+    if (exit) {
+        QTimer::singleShot(0, this, [this] { action("mnuExit")->trigger(); });
+        QCOMPARE(QApplication::exec(), 0);
+    } else {
+        QVERIFY(m_->form->close());
+    }
+    // The page being composed is not left behind, nor shown once it is done.
+    QVERIFY(!m_->form->isRunning());
+    QVERIFY(!QApplication::overrideCursor());
+    QVERIFY(!QFileInfo::exists(pagePath()));
+    QCoreApplication::processEvents();
+    QVERIFY(!resultWindow());
+    QVERIFY(!QFileInfo::exists(pagePath()));
+    QCOMPARE(m_->messages.shown.size(), 0);
+}
+
+void TestForm1::secondRunWhileComposing()
+{
+    const QString first = bigText(QStringLiteral("first"));
+    loadText(first);
+    auto *run = child<QPushButton>("Command1");
+    QSignalSpy finished(m_->form.get(), &Form1::runFinished);
+    QTest::mouseClick(run, Qt::LeftButton);
+    QVERIFY(m_->form->isRunning());
+    // The text changed and "Run" clicked again while the first page is composed: the click
+    // finds "Run" disabled, and the first page comes whole.
+    child<QPlainTextEdit>("Text1")->setPlainText(QStringLiteral("second"));
+    QTest::mouseClick(run, Qt::LeftButton);
+    QVERIFY(finished.wait(ViewTimeoutMs));
+    QCOMPARE(linkedWords(readBytes(pagePath())), first.split(u'\n'));
+    QCOMPARE(finished.size(), 1);
+    // The text typed meanwhile is kept, and the next Run takes it.
+    clickRun();
+    QCOMPARE(linkedWords(readBytes(pagePath())), QStringList{QStringLiteral("second")});
+    QCOMPARE(finished.size(), 2);
 }
 
 QUENVAR_GUI_TEST_MAIN(TestForm1)

@@ -1,9 +1,11 @@
 // Splits a text, builds the entries and writes the page, then checks the page against what the
 // words say it must be. Input layout (also in README.md):
 //  byte 0: flags. Bits 0-1 divider choice (0 Enter, 1 Space, 2 and 3 Another), bit 2 StripChars,
-//          bit 3 SkipEmpty, bit 4 UsePattern, bit 5 file pages in the Turkish locale, bit 6 text
-//          as UTF-16 (lone surrogates), bit 7 LinkPath as UTF-16.
-//  byte 1: link case b % 3, word case b / 3 % 3, the early-stop scan stops after b / 9 + 1 words.
+//          bit 3 SkipEmpty, bit 4 UsePattern, bit 5 file pages in the Turkish locale (in the
+//          Greek one with byte 1's bit 7), bit 6 text as UTF-16 (lone surrogates), bit 7 LinkPath
+//          as UTF-16.
+//  byte 1: link case b % 3, word case b / 3 % 3, the early-stop scan stops after b / 9 + 1 words;
+//          bit 7 puts file pages in the German locale (in the Greek one with byte 0's bit 5).
 //  byte 2: the text is repeated 1 + b % 64 times (up to MaxText characters), so that the writer
 //          hands composed text on more than once; bit 6 puts a byte-order mark before the file's
 //          bytes; bit 7 makes the file's parts a few bytes long instead of a quarter of it.
@@ -219,8 +221,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     // that need the locale's case mapping through their decoded text), the window from the split
     // list of the decoded text: same page.
     const QByteArray bytes = (repeat & 64 ? Bom : QByteArray()) + text.toUtf8();
-    const QLocale locale =
-        flags & 32 ? QLocale(QLocale::Turkish, QLocale::Turkey) : QLocale::system();
+    // Turkish and Greek case mappings look at a letter's neighbours, the system's and German's
+    // only for the sigma: words outside ASCII take the locale's mapping word by word or one
+    // character at a time from their bytes.
+    const QLocale locale = flags & 32    ? (cases & 128 ? QLocale(QLocale::Greek, QLocale::Greece)
+                                                        : QLocale(QLocale::Turkish, QLocale::Turkey))
+                           : cases & 128 ? QLocale(QLocale::German, QLocale::Germany)
+                                         : QLocale::system();
     QString decoded;
     if (decodeSystemText(bytes, decoded)) {
         const QStringList fileWords = SplitWords(withCrLfLineBreaks(decoded), divider);

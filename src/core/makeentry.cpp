@@ -11,9 +11,54 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cstring>
+#include <memory>
 
 namespace Quenvar {
+
+// The case mapping of 64 characters in a row, in UTF-8: the mapping of character k is bytes from
+// offsets[k] up to offsets[k + 1].
+struct CaseBlock
+{
+    static constexpr int Bits = 6;
+    static constexpr int Size = 1 << Bits;
+    // A character's full case mapping is at most three characters of three bytes.
+    static constexpr int MaxMappedBytes = 9;
+
+    quint64 fallback = 0; // characters whose entries go through the locale word by word
+    std::array<quint16, Size + 1> offsets{};
+    std::array<char, Size * MaxMappedBytes> bytes{};
+};
+
+// The locale's case mapping of the characters of the Basic Multilingual Plane outside ASCII, one at
+// a time, in blocks of 64 filled as words need them, with one call to the locale each: words
+// outside ASCII are mapped from their bytes without a locale call, to the same bytes. Threads
+// read the blocks while others fill them: a block is published whole, once.
+class CaseMemo
+{
+public:
+    using Table = std::array<std::atomic<const CaseBlock *>, 0x10000 / CaseBlock::Size>;
+
+    explicit CaseMemo(const QLocale &locale);
+    ~CaseMemo();
+    CaseMemo(const CaseMemo &) = delete;
+    CaseMemo &operator=(const CaseMemo &) = delete;
+
+    // The blocks of the case choice; null for Keep.
+    const Table *table(CaseChoice choice) const;
+    // Maps the blocks of the word's characters (UTF-8) that the two choices need and are not
+    // mapped yet; returns whether there were any.
+    bool fill(QByteArrayView word, CaseChoice linkCase, CaseChoice wordCase);
+
+private:
+    // The block of characters from block * 64 on, mapped by the locale.
+    const CaseBlock *mapBlock(int block, CaseChoice choice) const;
+
+    QLocale m_locale;
+    Table m_upper;
+    Table m_lower;
+};
 
 namespace {
 
@@ -519,7 +564,99 @@ struct Utf8Anchor
     bool asciiCase;
     CaseChoice linkCase;
     CaseChoice wordCase;
+    // For words outside ASCII under asciiCase: the blocks of each case (null for Keep), or no
+    // memo, and the first ASCII letter each case changes.
+    const CaseMemo *memo;
+    const CaseMemo::Table *linkTable;
+    const CaseMemo::Table *wordTable;
+    uchar linkFirst;
+    uchar wordFirst;
 };
+
+// The first ASCII letter the case choice changes ('a' to 'z' or 'A' to 'Z'); for Keep a byte that
+// leaves every ASCII byte as it is.
+constexpr uchar firstChangedLetter(CaseChoice choice)
+{
+    return choice == CaseChoice::Upper ? 'a' : choice == CaseChoice::Lower ? 'A' : 0x80;
+}
+
+// Writes the UTF-8 word at to in the case of table (as it is when null) and first, without the nine
+// characters when strip, up to limit at most. Returns the end, or null when a character's mapping
+// is not in the memo, must take its neighbours into account, or finds no room (a mapping may be
+// longer than the character).
+QUENVAR_INLINE_IN_CLONES char *writeInMemoCase(const char *from, qsizetype size, bool strip,
+                                               const CaseMemo::Table *table, uchar first, char *to,
+                                               const char *limit)
+{
+    const auto following = [from](qsizetype at) { return static_cast<uchar>(from[at]) & 0x3f; };
+    const auto isFollowing = [from](qsizetype at) {
+        return (static_cast<uchar>(from[at]) & 0xc0) == 0x80;
+    };
+    for (qsizetype i = 0; i < size;) {
+        const uchar c = static_cast<uchar>(from[i]);
+        if (c < 0x80) {
+            ++i;
+            if (strip && StrippedChars[c])
+                continue;
+            if (to == limit)
+                return nullptr;
+            *to++ = static_cast<char>(static_cast<uchar>(c - first) < 26 ? c ^ 32 : c);
+            continue;
+        }
+        // Two or three bytes of well-formed UTF-8; anything else (four bytes, outside the Basic
+        // Multilingual Plane) goes through the locale.
+        char32_t code;
+        qsizetype length;
+        if (c >= 0xc2 && c < 0xe0 && i + 1 < size && isFollowing(i + 1)) {
+            code = char32_t(c & 0x1f) << 6 | following(i + 1);
+            length = 2;
+        } else if (c >= 0xe0 && c < 0xf0 && i + 2 < size && isFollowing(i + 1)
+                   && isFollowing(i + 2)) {
+            code = char32_t(c & 0x0f) << 12 | char32_t(following(i + 1)) << 6 | following(i + 2);
+            length = 3;
+            if (code < 0x800 || (code >= 0xd800 && code < 0xe000))
+                return nullptr;
+        } else {
+            return nullptr;
+        }
+        const char *mapped = from + i;
+        qsizetype mappedSize = length;
+        i += length;
+        if (table) {
+            const CaseBlock *block =
+                (*table)[code >> CaseBlock::Bits].load(std::memory_order_acquire);
+            const unsigned index = code & (CaseBlock::Size - 1);
+            if (!block || (block->fallback >> index & 1))
+                return nullptr;
+            mapped = block->bytes.data() + block->offsets[index];
+            mappedSize = block->offsets[index + 1] - block->offsets[index];
+        }
+        if (limit - to < mappedSize)
+            return nullptr;
+        to = copyBytes(mapped, mappedSize, to);
+    }
+    return to;
+}
+
+// Writes the entry of a word outside ASCII at linkWord, after the anchor's start, from its bytes
+// through the case memo. The entry has the room of the word's bytes twice, as a word of ASCII
+// case takes; returns its end, or null when the word needs the locale or more room.
+QUENVAR_INLINE_IN_CLONES char *writeMemoCaseEntry(const Utf8Anchor &anchor, const char *word,
+                                                  qsizetype size, char *linkWord)
+{
+    const char *const limit = linkWord + 2 * size;
+    char *const linkEnd = writeInMemoCase(word, size, anchor.strip, anchor.linkTable,
+                                          anchor.linkFirst, linkWord, limit);
+    if (!linkEnd)
+        return nullptr;
+    char *const visible = copyBytes(anchor.middle, linkEnd);
+    char *const visibleEnd =
+        writeInMemoCase(word, size, anchor.strip, anchor.wordTable, anchor.wordFirst, visible,
+                        limit + anchor.middle.size());
+    if (!visibleEnd)
+        return nullptr;
+    return copyBytes(anchor.end, visibleEnd);
+}
 
 // Writes the entries of the words at to, which has room for them all, and moves to past them.
 // Returns how many words were done: it stops before a word its bytes cannot give the entry of.
@@ -532,10 +669,20 @@ QUENVAR_VEX_CLONES qsizetype writeUtf8Entries(const Utf8Anchor &anchor, const ch
         const qsizetype size = ranges[i].end - ranges[i].start;
         char *const linkWord = copyBytes(anchor.start, out);
         const unsigned found = copyFindingBytes(word, size, linkWord);
-        if (((found & HoldsLineBreak) && holdsLoneLineBreak(word, size))
-            || (anchor.asciiCase && (found & HoldsNonAscii))) {
+        if ((found & HoldsLineBreak) && holdsLoneLineBreak(word, size)) {
             to = out;
             return i;
+        }
+        if (anchor.asciiCase && (found & HoldsNonAscii)) {
+            // Not empty without the nine characters: it holds a character outside ASCII.
+            char *const last =
+                anchor.memo ? writeMemoCaseEntry(anchor, word, size, linkWord) : nullptr;
+            if (!last) {
+                to = out;
+                return i;
+            }
+            out = last;
+            continue;
         }
         qsizetype wordSize = size;
         if (anchor.strip && (found & HoldsStripped)) {
@@ -651,6 +798,123 @@ MakeEntry::MakeEntry(const PageSettings &settings, const QLocale &locale)
     m_utf8AnchorStart = m_anchorStart.toUtf8();
     m_utf8AnchorMiddle = m_anchorMiddle.toUtf8();
     m_utf8EntryEnd = m_entryEnd.toUtf8();
+
+    // These languages' case mappings look at a letter's neighbours (the dotted and dotless i,
+    // the Lithuanian dot above, Greek accents in capitals): a character's mapping alone does not
+    // give the word's. Elsewhere only the capital sigma does, which the memo leaves to the locale.
+    const QLocale::Language language = m_locale.language();
+    const bool contextual = language == QLocale::Turkish || language == QLocale::Azerbaijani
+                            || language == QLocale::Lithuanian || language == QLocale::Greek;
+    if (m_utf8Way == Utf8Way::AsciiCase && !contextual)
+        m_caseMemo = std::make_shared<CaseMemo>(m_locale);
+}
+
+CaseMemo::CaseMemo(const QLocale &locale)
+    : m_locale(locale)
+{
+    for (Table *table : {&m_upper, &m_lower}) {
+        for (std::atomic<const CaseBlock *> &block : *table)
+            block.store(nullptr, std::memory_order_relaxed);
+    }
+}
+
+namespace {
+
+// Stands in the memo for a block the locale's mapping cannot be split into characters of.
+const CaseBlock UnusableBlock{~quint64(0), {}, {}};
+
+} // namespace
+
+CaseMemo::~CaseMemo()
+{
+    for (Table *table : {&m_upper, &m_lower}) {
+        for (std::atomic<const CaseBlock *> &block : *table) {
+            const CaseBlock *const filled = block.load(std::memory_order_relaxed);
+            if (filled != &UnusableBlock)
+                delete filled;
+        }
+    }
+}
+
+const CaseMemo::Table *CaseMemo::table(CaseChoice choice) const
+{
+    switch (choice) {
+    case CaseChoice::Upper:
+        return &m_upper;
+    case CaseChoice::Lower:
+        return &m_lower;
+    case CaseChoice::Keep:
+        break;
+    }
+    return nullptr;
+}
+
+const CaseBlock *CaseMemo::mapBlock(int block, CaseChoice choice) const
+{
+    const char32_t first = char32_t(block) << CaseBlock::Bits;
+    // ASCII is mapped as ASCII, and surrogates are no characters.
+    if (first < 0x80 || (first >= 0xd800 && first < 0xe000))
+        return &UnusableBlock;
+    // The block's characters apart, one call to the locale for all: no case mapping touches a
+    // line feed, nor reaches across one but the sigma's.
+    QString chars;
+    chars.reserve(2 * CaseBlock::Size);
+    for (int k = 0; k < CaseBlock::Size; ++k) {
+        if (k > 0)
+            chars += u'\n';
+        chars += QChar(char16_t(first + k));
+    }
+    const QString mapped =
+        choice == CaseChoice::Upper ? m_locale.toUpper(chars) : m_locale.toLower(chars);
+    const QList<QStringView> pieces = QStringView(mapped).split(u'\n');
+    if (pieces.size() != CaseBlock::Size)
+        return &UnusableBlock;
+    auto result = std::make_unique<CaseBlock>();
+    quint16 at = 0;
+    for (int k = 0; k < CaseBlock::Size; ++k) {
+        result->offsets[k] = at;
+        const QByteArray bytes = pieces[k].toUtf8();
+        if (!pieces[k].isValidUtf16() || bytes.size() > CaseBlock::MaxMappedBytes) {
+            result->fallback |= quint64(1) << k;
+            continue;
+        }
+        std::memcpy(result->bytes.data() + at, bytes.constData(), bytes.size());
+        at += quint16(bytes.size());
+    }
+    result->offsets[CaseBlock::Size] = at;
+    // The capital sigma lowers to the final or the other small sigma by its neighbours.
+    constexpr char32_t CapitalSigma = 0x3a3;
+    if (choice == CaseChoice::Lower && CapitalSigma >> CaseBlock::Bits == char32_t(block))
+        result->fallback |= quint64(1) << (CapitalSigma & (CaseBlock::Size - 1));
+    return result.release();
+}
+
+bool CaseMemo::fill(QByteArrayView word, CaseChoice linkCase, CaseChoice wordCase)
+{
+    bool filled = false;
+    QStringDecoder decoder(QStringConverter::Utf8, QStringConverter::Flag::Stateless);
+    const QString text = decoder.decode(word);
+    for (QChar c : text) {
+        if (c.unicode() < 0x80 || c.isSurrogate())
+            continue;
+        const int block = c.unicode() >> CaseBlock::Bits;
+        for (CaseChoice choice : {linkCase, wordCase}) {
+            const Table *const blocks = table(choice);
+            if (!blocks || (*blocks)[block].load(std::memory_order_acquire))
+                continue;
+            // Another thread may map the same block meanwhile: the first one published stays.
+            const CaseBlock *const mapped = mapBlock(block, choice);
+            const CaseBlock *expected = nullptr;
+            Table &target = choice == CaseChoice::Upper ? m_upper : m_lower;
+            if (!target[block].compare_exchange_strong(expected, mapped, std::memory_order_acq_rel,
+                                                       std::memory_order_acquire)
+                && mapped != &UnusableBlock) {
+                delete mapped;
+            }
+            filled = true;
+        }
+    }
+    return filled;
 }
 
 QString MakeEntry::convertCase(const QString &text, CaseChoice choice) const
@@ -771,27 +1035,52 @@ void MakeEntry::appendDecodedEntry(QByteArrayView word, QByteArray &out, QString
 void MakeEntry::appendEntriesUtf8(const char *text, const ByteRange *ranges, qsizetype count,
                                   QByteArray &out, QString &scratch) const
 {
-    const Utf8Anchor anchor{m_utf8AnchorStart,    m_utf8AnchorMiddle,
-                            m_utf8EntryEnd,       m_settings.StripChars,
-                            m_settings.SkipEmpty, m_utf8Way == Utf8Way::AsciiCase,
-                            m_settings.LinkCase,  m_settings.WordCase};
+    CaseMemo *const memo = m_caseMemo.get();
+    const Utf8Anchor anchor{m_utf8AnchorStart,
+                            m_utf8AnchorMiddle,
+                            m_utf8EntryEnd,
+                            m_settings.StripChars,
+                            m_settings.SkipEmpty,
+                            m_utf8Way == Utf8Way::AsciiCase,
+                            m_settings.LinkCase,
+                            m_settings.WordCase,
+                            memo,
+                            memo ? memo->table(m_settings.LinkCase) : nullptr,
+                            memo ? memo->table(m_settings.WordCase) : nullptr,
+                            firstChangedLetter(m_settings.LinkCase),
+                            firstChangedLetter(m_settings.WordCase)};
     const qsizetype fixed = anchor.start.size() + anchor.middle.size() + anchor.end.size();
-    for (qsizetype i = 0; i < count; ++i) {
+    // Room for an entry written from bytes: each word twice as it is.
+    const auto roomFor = [&](qsizetype i) { return fixed + 2 * (ranges[i].end - ranges[i].start); };
+    qsizetype room = 0;
+    if (m_utf8Way != Utf8Way::Decoded) {
+        for (qsizetype i = 0; i < count; ++i)
+            room += roomFor(i);
+    }
+    for (qsizetype i = 0; i < count;) {
         if (m_utf8Way != Utf8Way::Decoded) {
-            // Room for every entry left, each word twice as it is; cut to what was written.
-            qsizetype room = 0;
-            for (qsizetype j = i; j < count; ++j)
-                room += fixed + 2 * (ranges[j].end - ranges[j].start);
+            // Room for every entry left; cut to what was written.
             const qsizetype at = out.size();
             out.resize(at + room);
             char *to = out.data() + at;
-            i += writeUtf8Entries(anchor, text, ranges + i, count - i, to);
+            const qsizetype done = writeUtf8Entries(anchor, text, ranges + i, count - i, to);
             out.truncate(to - out.constData());
-            if (i == count)
+            if (done == count - i)
                 return;
+            for (const qsizetype end = i + done; i < end; ++i)
+                room -= roomFor(i);
+            // A character whose case is not in the memo yet: map its block, try the word again.
+            const QByteArrayView stopped(text + ranges[i].start, ranges[i].end - ranges[i].start);
+            if (memo && memo->fill(stopped, m_settings.LinkCase, m_settings.WordCase))
+                continue;
+            room -= roomFor(i);
+            appendDecodedEntry(stopped, out, scratch);
+        } else {
+            appendDecodedEntry(
+                QByteArrayView(text + ranges[i].start, ranges[i].end - ranges[i].start), out,
+                scratch);
         }
-        appendDecodedEntry(QByteArrayView(text + ranges[i].start, ranges[i].end - ranges[i].start),
-                           out, scratch);
+        ++i;
     }
 }
 

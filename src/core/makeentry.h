@@ -9,7 +9,11 @@
 #include <QStringList>
 #include <QStringView>
 
+#include <memory>
+
 namespace Quenvar {
+
+class CaseMemo;
 
 // Turns items of the word list into their entries, the lines that stand for them in the page,
 // under one set of link settings.
@@ -78,6 +82,11 @@ private:
     QByteArray m_utf8AnchorStart;
     QByteArray m_utf8AnchorMiddle;
     QByteArray m_utf8EntryEnd;
+    // The locale's case mapping of single characters outside ASCII, for words written from their
+    // bytes; shared by copies and by the threads that compose at the same time. Null where a
+    // letter's case may depend on its neighbours beyond the Greek capital sigma (Turkish,
+    // Azerbaijani, Lithuanian, Greek) or words are not written from bytes with case mapping.
+    std::shared_ptr<CaseMemo> m_caseMemo;
 };
 
 // item without the nine characters that cannot stand in file names.

@@ -377,6 +377,41 @@ void TestPageWriter::bytesGiveTheWordListPage_data()
     QTest::newRow("pattern without placeholder")
         << cases << enter << QString() << noPlaceholder << c;
 
+    // Words outside ASCII change case one character at a time from their bytes where the locale
+    // maps characters alone (one locale call for many characters), through the locale word by
+    // word where a letter's neighbours count: the word list's page is the locale's mapping of
+    // each whole link and word. The sigma lowers by its neighbours, Lithuanian i and I by the
+    // accents after them, Greek capitals lose accents and gain diaereses, Armenian U+0587 has
+    // its own capitals (with room from the nine characters or the shrinking dotless i), ligatures
+    // and U+0149 grow, U+0390 grows past twice its bytes.
+    const QByteArray letters =
+        "straße\nİstanbul\nΟΔΟΣ\nοδός\nΣοφία\nΣ\nπΣ\nσ\nάλφα\nΜάιος\nρολόι\nǰ\nŉ\nﬀ\n"
+        "և\nև**\nııև\nգետ\nгруша ЯБЛОКО\n苹果\nÄpfel-Apple\nI\u0301\ni\u0307\nΐ\nΐΐ\nÿµſ\nĳ\n𐐀𐐨\n"
+        "ä/ö?ü*\n\"Σ\"\n<ﬀ>\nab:ΐ|cd\nstraße straße\n";
+    const QList<std::pair<const char *, PageSettings>> letterCases = {
+        {"upper", upper},
+        {"lower", lower},
+        {"upper link, lower word", upperLinkLowerWord},
+        {"lower link, kept word", cased(CaseChoice::Lower, CaseChoice::Keep)},
+        {"kept link, upper word", cased(CaseChoice::Keep, CaseChoice::Upper)},
+    };
+    for (const char *name :
+         {"C", "en_US", "de_DE", "tr_TR", "az_AZ", "lt_LT", "el_GR", "hy_AM", "nl_NL"}) {
+        const QLocale locale = name == QByteArrayView("C") ? c : QLocale(QLatin1StringView(name));
+        for (const auto &[caseName, settings] : letterCases) {
+            QTest::addRow("letters outside ASCII, %s, %s", caseName, name)
+                << letters << enter << QString() << settings << locale;
+        }
+    }
+    PageSettings nonAsciiPath = lower;
+    nonAsciiPath.LinkPath = QStringLiteral("ΦΡΟΥΤΑ/");
+    QTest::newRow("letters outside ASCII, non-ASCII path")
+        << letters << enter << QString() << nonAsciiPath << c;
+    PageSettings keepChars = upperLinkLowerWord;
+    keepChars.StripChars = false;
+    QTest::newRow("letters outside ASCII, the nine characters kept")
+        << letters << enter << QString() << keepChars << QLocale(QLocale::German, QLocale::Germany);
+
     const QByteArray prose = " The quick  brown fox\r\njumps over\nthe lazy\rdog. \r\n";
     QTest::newRow("space, line breaks in words") << prose << space << QString() << fruit << c;
     QTest::newRow("space, kept empty") << prose << space << QString() << keepAll << c;
@@ -411,6 +446,10 @@ void TestPageWriter::bytesGiveTheWordListPage_data()
     QTest::newRow("long text, upper") << many << enter << QString() << upper << c;
     QTest::newRow("long text, space") << many << space << QString() << fruit << c;
     QTest::newRow("long text, divider") << many << other << "d1" << pattern << c;
+    // Threads that compose parts at the same time meet the same characters first.
+    QTest::newRow("long text of letters outside ASCII")
+        << letters.repeated(200) << enter << QString() << upperLinkLowerWord
+        << QLocale(QLocale::Armenian, QLocale::Armenia);
 }
 
 // The page written straight from a file's bytes is the page of the word list its decoded text

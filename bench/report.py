@@ -112,12 +112,12 @@ class Goals:
         self.missed = 0
         self.unmeasured = 0
 
-    def check(self, text, value, goal, at_least=False):
+    def check(self, text, value, goal, at_least=False, what='time'):
         """A goal line: met, or how many times what the goal allows the time (or memory) is."""
         met = value >= goal if at_least else value <= goal
         self.missed += not met
         over = goal / value if at_least else value / goal
-        verdict = 'met' if met else f'MISSED: {over:.2f} times what the goal allows'
+        verdict = 'met' if met else f'MISSED: the {what} is {over:.2f} times what the goal allows'
         print(f'- {text}: {value:.2f} ({verdict}; goal {">=" if at_least else "<="} {goal:g})')
 
     def unmeasured_line(self, text, why):
@@ -200,7 +200,7 @@ def print_goals(best, sections):
         ratio, setting, tool = max(ours)
         text = f'peak memory / input at {size} (`{label(setting, tool)}`, {setting})'
         if size in JUDGED_SIZES:
-            goals.check(text, ratio, MAX_MEMORY)
+            goals.check(text, ratio, MAX_MEMORY, what='memory')
         else:
             print(f'- {text}: {ratio:.2f} (the memory every run starts with outweighs the input; '
                   f'not judged)')

@@ -1,11 +1,12 @@
 #!/usr/bin/env python3
 """Writes a deterministic word list of about SIZE bytes, one word per CR LF line.
 
-Usage: gen_words.py SIZE_BYTES OUTPUT_FILE [SEED]
+Usage: gen_words.py [--ascii] SIZE_BYTES OUTPUT_FILE [SEED]
 
 Most lines are everyday words (fruit, food, common nouns) in several languages, some
 with a number or a second word; a few hold the characters \\ / < > ? * : | " that the
-page leaves out of links, a few are empty or hold only those characters.
+page leaves out of links, a few are empty or hold only those characters. With --ascii
+every word is ASCII: the words of other languages are left out.
 """
 
 import random
@@ -49,16 +50,16 @@ C:\Users\груша\äpfel "Äpfel" <груша> ?*:|"<>/\ grape|vine note:äpfe
 ONLY_FILTERED = ['?', '???', '//', '\\', '<>', '*', '::', '|', '""', '?*:|"<>/\\']
 
 
-def make_line(rng):
+def make_line(rng, foreign=FOREIGN, filtered=FILTERED):
     roll = rng.random()
     if roll < 0.005:
         return ''
     if roll < 0.008:
         return rng.choice(ONLY_FILTERED)
     if roll < 0.05:
-        return rng.choice(FILTERED)
+        return rng.choice(filtered)
     if roll < 0.15:
-        return rng.choice(FOREIGN)
+        return rng.choice(foreign)
     if roll < 0.25:
         return rng.choice(FRUIT) + str(rng.randint(1, 999))
     if roll < 0.33:
@@ -71,15 +72,23 @@ def make_line(rng):
 
 
 def main():
-    if len(sys.argv) not in (3, 4):
+    args = sys.argv[1:]
+    ascii_only = args[:1] == ['--ascii']
+    if ascii_only:
+        args = args[1:]
+    if len(args) not in (2, 3):
         sys.exit(__doc__)
-    size = int(sys.argv[1])
-    seed = int(sys.argv[3]) if len(sys.argv) == 4 else 2024
+    size = int(args[0])
+    seed = int(args[2]) if len(args) == 3 else 2024
+    foreign, filtered = FOREIGN, FILTERED
+    if ascii_only:
+        foreign = WORDS + FRUIT
+        filtered = [word for word in FILTERED if word.isascii()]
     rng = random.Random(seed + size)
     written = 0
-    with open(sys.argv[2], 'wb') as out:
+    with open(args[1], 'wb') as out:
         while written < size:
-            block = '\r\n'.join(make_line(rng) for _ in range(20000)) + '\r\n'
+            block = '\r\n'.join(make_line(rng, foreign, filtered) for _ in range(20000)) + '\r\n'
             data = block.encode('utf-8')
             if written + len(data) > size:
                 # Stop at the last line end that keeps the file within size.

@@ -2,8 +2,11 @@
 // FILE` (default settings otherwise), written by one thread doing nothing the page does not need.
 // The input is mapped, its UTF-8 checked once, its line ends found 64 bytes at a time, and short
 // words copied with fixed-size moves into a 128 KiB buffer. Not part of the program or its tests.
+// Where the page goes costs what it costs quenvar-cli: a pipe on standard output is enlarged to
+// 1 MiB where the system allows, and -o writes a new file without a name beside FILE's target,
+// syncs its data, names it beside the target and renames it over the target.
 //
-// Usage: limit FILE   (the page goes to standard output)
+// Usage: limit FILE [-o OUTPUT]   (without -o the page goes to standard output)
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
@@ -12,6 +15,7 @@
 #include <fcntl.h>
 #include <string>
 #include <sys/mman.h>
+#include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #if defined(__SSE2__)
@@ -26,6 +30,7 @@ constexpr std::size_t Slack = 64;
 alignas(64) char buffer[BufferSize + Slack];
 std::size_t used = 0;
 const unsigned char *inputEnd = nullptr;
+int output = STDOUT_FILENO;
 
 [[noreturn]] void fail(const char *what, const char *why)
 {
@@ -36,11 +41,11 @@ const unsigned char *inputEnd = nullptr;
 void writeAll(const char *data, std::size_t size)
 {
     while (size > 0) {
-        const ssize_t written = write(STDOUT_FILENO, data, size);
+        const ssize_t written = write(output, data, size);
         if (written < 0 && errno == EINTR)
             continue;
         if (written < 0)
-            fail("standard output", std::strerror(errno));
+            fail("output", std::strerror(errno));
         data += written;
         size -= std::size_t(written);
     }
@@ -207,13 +212,74 @@ void findBytes(const unsigned char *p, std::uint64_t &breaks, std::uint64_t &nin
 #endif
 }
 
+// The folder of path, for a file made beside it.
+std::string folderOf(const std::string &path)
+{
+    const std::size_t slash = path.rfind('/');
+    if (slash == std::string::npos)
+        return ".";
+    return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+// A new file beside target, without a name where the file system allows; name is empty then.
+int openReplacement(const std::string &target, std::string &name)
+{
+#ifdef O_TMPFILE
+    const int unnamed = open(folderOf(target).c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
+    if (unnamed >= 0)
+        return unnamed;
+#endif
+    name = target + ".XXXXXX";
+    const int named = mkostemp(name.data(), O_CLOEXEC);
+    if (named < 0)
+        fail(target.c_str(), std::strerror(errno));
+    return named;
+}
+
+// Makes the new file the target, once its data is on the disk.
+void replace(int descriptor, std::string name, const std::string &target)
+{
+    const mode_t mask = umask(0);
+    umask(mask);
+    if (fchmod(descriptor, 0666 & ~mask) != 0 || fdatasync(descriptor) != 0)
+        fail(target.c_str(), std::strerror(errno));
+    if (name.empty()) {
+        const std::string self = "/proc/self/fd/" + std::to_string(descriptor);
+        for (;;) {
+            unsigned random = 0;
+            if (getrandom(&random, sizeof random, 0) != sizeof random)
+                fail("getrandom", std::strerror(errno));
+            name = target + "." + std::to_string(random);
+            if (linkat(AT_FDCWD, self.c_str(), AT_FDCWD, name.c_str(), AT_SYMLINK_FOLLOW) == 0)
+                break;
+            if (errno != EEXIST)
+                fail(target.c_str(), std::strerror(errno));
+        }
+    }
+    if (close(descriptor) != 0 || rename(name.c_str(), target.c_str()) != 0)
+        fail(target.c_str(), std::strerror(errno));
+}
+
 } // namespace
 
 int main(int argc, char **argv)
 {
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: limit FILE\n");
+    if ((argc != 2 && argc != 4) || (argc == 4 && std::strcmp(argv[2], "-o") != 0)) {
+        std::fprintf(stderr, "usage: limit FILE [-o OUTPUT]\n");
         return 2;
+    }
+    std::string target;
+    std::string temporary;
+    if (argc == 4) {
+        target = argv[3];
+        output = openReplacement(target, temporary);
+    } else {
+        struct stat out
+        {};
+        if (fstat(STDOUT_FILENO, &out) == 0 && S_ISFIFO(out.st_mode)
+            && fcntl(STDOUT_FILENO, F_GETPIPE_SZ) < (1 << 20)) {
+            fcntl(STDOUT_FILENO, F_SETPIPE_SZ, 1 << 20);
+        }
     }
     const int fd = open(argv[1], O_RDONLY);
     struct stat info
@@ -274,5 +340,7 @@ int main(int argc, char **argv)
     const char footer[] = "</body>\r\n</html>\r\n";
     append(footer, sizeof footer - 1);
     flush();
+    if (!target.empty())
+        replace(output, temporary, target);
     return 0;
 }

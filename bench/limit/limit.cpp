@@ -4,7 +4,8 @@
 // words copied with fixed-size moves into a 128 KiB buffer. Not part of the program or its tests.
 // Where the page goes costs what it costs quenvar-cli: a pipe on standard output is enlarged to
 // 1 MiB where the system allows, and -o writes a new file without a name beside FILE's target,
-// syncs its data, names it beside the target and renames it over the target.
+// syncs its data when a file is there to be replaced, names it beside the target and renames it
+// over the target.
 //
 // Usage: limit FILE [-o OUTPUT]   (without -o the page goes to standard output)
 #include <cerrno>
@@ -236,12 +237,12 @@ int openReplacement(const std::string &target, std::string &name)
     return named;
 }
 
-// Makes the new file the target, once its data is on the disk.
-void replace(int descriptor, std::string name, const std::string &target)
+// Makes the new file the target, once its data is on the disk where it replaces a file.
+void replace(int descriptor, std::string name, const std::string &target, bool existing)
 {
     const mode_t mask = umask(0);
     umask(mask);
-    if (fchmod(descriptor, 0666 & ~mask) != 0 || fdatasync(descriptor) != 0)
+    if (fchmod(descriptor, 0666 & ~mask) != 0 || (existing && fdatasync(descriptor) != 0))
         fail(target.c_str(), std::strerror(errno));
     if (name.empty()) {
         const std::string self = "/proc/self/fd/" + std::to_string(descriptor);
@@ -270,8 +271,12 @@ int main(int argc, char **argv)
     }
     std::string target;
     std::string temporary;
+    bool existing = false;
     if (argc == 4) {
         target = argv[3];
+        struct stat old
+        {};
+        existing = stat(target.c_str(), &old) == 0;
         output = openReplacement(target, temporary);
     } else {
         struct stat out
@@ -341,6 +346,6 @@ int main(int argc, char **argv)
     append(footer, sizeof footer - 1);
     flush();
     if (!target.empty())
-        replace(output, temporary, target);
+        replace(output, temporary, target, existing);
     return 0;
 }

@@ -161,7 +161,8 @@ void TestForm1::clickRun()
 void TestForm1::loadText(const QString &text)
 {
     m_->fileDialog.answers = {{m_->writeFile(QStringLiteral("words.txt"), text.toUtf8())}};
-    action("mnuLoad")->trigger();
+    m_->load();
+    QVERIFY(!m_->form->isLoading());
     QCOMPARE(m_->messages.shown.size(), 0);
 }
 

@@ -367,10 +367,15 @@ int main(int argc, char *argv[])
                                  + std::to_string(lines / 1000) + ",000 lines";
         QElapsedTimer loading;
         loading.start();
+        QSignalSpy loadFinished(&form1, &Quenvar::Form1::loadFinished);
         form1.openText(path);
         text1->viewport()->repaint();
-        row(("big text (" + size + "): Load to the box painted").c_str(),
-            loading.nsecsElapsed() / 1e6, "ms", "");
+        row(("big text (" + size + "): Load to the box painted with its start").c_str(),
+            loading.nsecsElapsed() / 1e6, "ms", "0.2 s");
+        // The rest goes in from the event loop; the window answers meanwhile.
+        if (form1.isLoading() && loadFinished.isEmpty() && !loadFinished.wait(600'000))
+            return 1;
+        row("big text: Load to the whole text in the box", loading.nsecsElapsed() / 1e6, "ms", "");
 
         const RunTimes times = clickRun(form1, *run, 200);
         textRow("big text: Run's click returned", milliseconds(times.clickReturned), "");

@@ -212,6 +212,8 @@ Form1::Form1(FileChooser &fileChooser, MessageBoxes &messages, TemporaryPage &pa
 Form1::~Form1()
 {
     abandonRun();
+    for (; m_loads > 0; --m_loads)
+        QApplication::restoreOverrideCursor();
     // The About window has no parent: a signal can end the program while it is open.
     delete m_about;
 }
@@ -275,6 +277,8 @@ void Form1::createControls()
     connect(Command2, &QPushButton::clicked, this, &Form1::loadPattern);
     connect(Text1, &TextBox::textRefused, this, &Form1::refuseText);
     connect(Text4, &TextBox::textRefused, this, &Form1::refuseText);
+    connect(Text1, &TextBox::loaded, this, &Form1::loadEnded);
+    connect(Text4, &TextBox::loaded, this, &Form1::loadEnded);
     // A file dropped on a text box is loaded into it; dropped text goes in as typed.
     Text1->viewport()->installEventFilter(this);
     Text4->viewport()->installEventFilter(this);
@@ -288,7 +292,7 @@ void Form1::createControls()
     Command2->setEnabled(false);
     Text4->setEnabled(false);
     connect(Option2[1], &QRadioButton::toggled, this, [this](bool on) {
-        Command2->setEnabled(on);
+        enableCommands();
         Text4->setEnabled(on);
     });
 
@@ -339,13 +343,14 @@ PageSettings Form1::pageSettings() const
     settings.LinkCase = static_cast<CaseChoice>(checkedIndex(opLinkReg, 3));
     settings.WordCase = static_cast<CaseChoice>(checkedIndex(opWordReg, 3));
     settings.UsePattern = Option2[1]->isChecked();
-    settings.Pattern = textBoxText(*Text4);
+    settings.Pattern = Text4->text();
     return settings;
 }
 
 void Form1::run()
 {
-    if (m_running)
+    // While a box is loading its text is not whole yet.
+    if (m_running || m_loads > 0)
         return;
     // The web view would end the program, and the text with it.
     if (const QString refusal = SandboxCheck::refusal(); !refusal.isEmpty()) {
@@ -357,7 +362,7 @@ void Form1::run()
     m_runAbandoned = false;
     QApplication::setOverrideCursor(Qt::BusyCursor);
     auto input = std::make_shared<RunInput>(
-        RunInput{textBoxText(*Text1), divider(), pageSettings(), m_page.path()});
+        RunInput{Text1->text(), divider(), pageSettings(), m_page.path()});
     if (const WriteResult checked = m_page.check(); !checked.ok()) {
         finishRun(checked);
         return;
@@ -377,7 +382,7 @@ void Form1::run()
             return; // abandoned: the window closed meanwhile
         m_runThread->wait();
         m_runThread.reset();
-        Command1->setEnabled(true);
+        enableCommands();
         if (hadFocus)
             Command1->setFocus();
         finishRun(*result);
@@ -411,7 +416,7 @@ void Form1::abandonRun()
     ++m_runSerial;
     m_runThread->wait();
     m_runThread.reset();
-    Command1->setEnabled(true);
+    enableCommands();
     finishRun(WriteResult{});
 }
 
@@ -495,12 +500,25 @@ void Form1::openText(const QString &path)
 
 bool Form1::loadInto(TextBox &box, const QString &path)
 {
+    if (box.isLoading())
+        return false;
+    QApplication::setOverrideCursor(Qt::BusyCursor);
     const LoadedText loaded = loadTextFile(path);
-    switch (loaded.status) {
-    case LoadedText::Status::Loaded:
+    if (loaded.status == LoadedText::Status::Loaded) {
         box.setWordWrapMode(loaded.wrapAnywhere ? QTextOption::WrapAnywhere
                                                 : QTextOption::WrapAtWordBoundaryOrAnywhere);
-        setTextBoxText(box, loaded.text);
+        box.loadText(loaded.text);
+    }
+    if (box.isLoading()) {
+        // The cursor stays busy until the box holds the whole text.
+        ++m_loads;
+        enableCommands();
+        return true;
+    }
+    // Back before a message: the user may answer it.
+    QApplication::restoreOverrideCursor();
+    switch (loaded.status) {
+    case LoadedText::Status::Loaded:
         return true;
     case LoadedText::Status::CannotOpen:
         return false;
@@ -515,6 +533,23 @@ bool Form1::loadInto(TextBox &box, const QString &path)
         return false;
     }
     return false;
+}
+
+void Form1::loadEnded()
+{
+    if (m_loads == 0)
+        return;
+    --m_loads;
+    QApplication::restoreOverrideCursor();
+    enableCommands();
+    Q_EMIT loadFinished();
+}
+
+void Form1::enableCommands()
+{
+    Command1->setEnabled(!m_runThread && m_loads == 0);
+    mnuLoad->setEnabled(!Text1->isLoading());
+    Command2->setEnabled(Option2[1]->isChecked() && !Text4->isLoading());
 }
 
 void Form1::refuseText()
@@ -550,7 +585,7 @@ bool Form1::takeDrop(TextBox &box, QEvent *event)
         return false; // text, or a web address: the box inserts it
     // One file at a time, and only where "Load" or "Change" could put it. The file is copied,
     // never moved away from where it was dragged.
-    if (urls.size() != 1 || !box.isEnabled()) {
+    if (urls.size() != 1 || !box.isEnabled() || box.isLoading()) {
         drop->ignore();
         return true;
     }

@@ -53,8 +53,12 @@ public:
 
     // Whether a "Run" is composing its page; runFinished follows.
     bool isRunning() const { return m_running; }
+    // Whether a big text is going into a box; loadFinished follows.
+    bool isLoading() const { return m_loads > 0; }
 
 Q_SIGNALS:
+    // A text being loaded into a box is there whole.
+    void loadFinished();
     // A "Run" has ended: its page is handed to the result window, or the user was told why not.
     void runFinished();
 
@@ -85,6 +89,9 @@ private:
     bool loadInto(TextBox &box, const QString &path);
     // Tells the user that a text typed, pasted or dropped was too large for a box.
     void refuseText();
+    void loadEnded();
+    // "Run", "Load" and "Change" as runs and loads allow.
+    void enableCommands();
     bool takeDrop(TextBox &box, QEvent *event);
 
     FileChooser &m_fileChooser;
@@ -96,6 +103,7 @@ private:
     bool m_running = false;
     quint64 m_runSerial = 0;     // which composing thread's end is awaited
     bool m_runAbandoned = false; // the page was removed while it was composed
+    int m_loads = 0;             // boxes taking a big text in pieces, each with a busy cursor
 
     QAction *mnuLoad = nullptr;
     QAction *mnuL1 = nullptr;

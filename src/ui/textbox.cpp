@@ -6,12 +6,118 @@
 #include <QKeyEvent>
 #include <QMimeData>
 #include <QTextBlock>
+#include <QTextDocument>
+#include <QTimer>
 
 namespace Quenvar {
 
+namespace {
+
+// A piece of a loaded text takes the box some 20 ms on a busy machine: about 5 microseconds a
+// line, whatever its length.
+constexpr qsizetype PieceLines = 4096;
+constexpr qsizetype PieceLength = 256 * 1024;
+
+// Where the piece of text from from ends: after a line break, so that neither a CR LF nor a
+// character is cut in two.
+qsizetype pieceEnd(QStringView text, qsizetype from)
+{
+    qsizetype lines = 0;
+    qsizetype i = from;
+    while (i < text.size()) {
+        const char16_t c = text[i++].unicode();
+        if (c != u'\n' && c != u'\r')
+            continue;
+        if (c == u'\r' && i < text.size() && text[i] == u'\n')
+            ++i;
+        if (++lines == PieceLines || i - from >= PieceLength)
+            break;
+    }
+    return i;
+}
+
+} // namespace
+
 TextBox::TextBox(QWidget *parent)
     : QPlainTextEdit(parent)
-{}
+{
+    m_pieceTimer.setSingleShot(true);
+    m_pieceTimer.setInterval(0);
+    connect(&m_pieceTimer, &QTimer::timeout, this, &TextBox::loadPiece);
+    connect(document(), &QTextDocument::contentsChange, this, &TextBox::contentsChanged);
+}
+
+void TextBox::loadText(const QString &text)
+{
+    if (m_loading)
+        endLoad();
+    if (pieceEnd(text, 0) == text.size()) {
+        setTextBoxText(*this, text);
+        m_text = textWithCrLf(text);
+        m_textKnown = true;
+        return;
+    }
+    m_wasReadOnly = isReadOnly();
+    m_wasUndoing = document()->isUndoRedoEnabled();
+    setReadOnly(true);
+    setPlainText(QString()); // as setPlainText: nothing to undo, the cursor at the start
+    document()->setUndoRedoEnabled(false);
+    m_loading = true;
+    m_loadingText = text;
+    m_loadedUpTo = 0;
+    m_loadCursor = QTextCursor(document());
+    m_text = textWithCrLf(text);
+    m_textKnown = true;
+    // The first piece at once: the box shows the start of the text while the rest goes in.
+    loadPiece();
+    moveCursor(QTextCursor::Start);
+}
+
+QString TextBox::text() const
+{
+    if (!m_textKnown) {
+        m_text = textBoxText(*this);
+        m_textKnown = true;
+    }
+    return m_text;
+}
+
+void TextBox::loadPiece()
+{
+    if (!m_loading)
+        return;
+    const qsizetype end = pieceEnd(m_loadingText, m_loadedUpTo);
+    m_inserting = true;
+    insertTextBoxText(m_loadCursor,
+                      QStringView(m_loadingText).sliced(m_loadedUpTo, end - m_loadedUpTo));
+    m_inserting = false;
+    m_loadedUpTo = end;
+    if (end < m_loadingText.size()) {
+        // After the events waiting meanwhile: the window answers between pieces.
+        m_pieceTimer.start();
+        return;
+    }
+    endLoad();
+    Q_EMIT loaded();
+}
+
+void TextBox::endLoad()
+{
+    m_pieceTimer.stop();
+    m_loading = false;
+    m_loadingText.clear();
+    m_loadCursor = QTextCursor();
+    document()->setUndoRedoEnabled(m_wasUndoing);
+    setReadOnly(m_wasReadOnly);
+}
+
+void TextBox::contentsChanged()
+{
+    if (!m_inserting) {
+        m_textKnown = false;
+        m_text.clear();
+    }
+}
 
 void TextBox::insertFromMimeData(const QMimeData *source)
 {

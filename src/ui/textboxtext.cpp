@@ -100,6 +100,25 @@ void setTextBoxText(QPlainTextEdit &box, QStringView text)
     box.moveCursor(QTextCursor::Start);
 }
 
+QString textWithCrLf(QStringView text)
+{
+    QString result;
+    result.reserve(text.size() + text.count(u'\n'));
+    qsizetype from = 0;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const char16_t c = text[i].unicode();
+        if (c != u'\n' && c != u'\r')
+            continue;
+        result.append(text.sliced(from, i - from));
+        result.append(u"\r\n");
+        if (c == u'\r' && i + 1 < text.size() && text[i + 1] == u'\n')
+            ++i;
+        from = i + 1;
+    }
+    result.append(text.sliced(from));
+    return result;
+}
+
 QString textBoxText(const QPlainTextEdit &box)
 {
     const QTextDocument &document = *box.document();

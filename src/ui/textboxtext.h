@@ -30,6 +30,10 @@ void setTextBoxText(QPlainTextEdit &box, QStringView text);
 // a no-break space and a line or paragraph separator included, comes through unchanged.
 QString textBoxText(const QPlainTextEdit &box);
 
+// text with each CR LF, lone LF and lone CR as CR LF: what textBoxText reads back from a box
+// given text.
+QString textWithCrLf(QStringView text);
+
 // The text from position from to position to of document, its line breaks as lineBreak.
 QString textBoxText(const QTextDocument &document, int from, int to, QStringView lineBreak);
 

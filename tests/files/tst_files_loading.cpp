@@ -1,11 +1,14 @@
 #include "files/textloading.h"
 #include "guitestmain.h"
 #include "mainwindowfixture.h"
+#include "ui/textbox.h"
 #include "ui/textboxtext.h"
 
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QRegularExpression>
 
+#include <algorithm>
 #include <memory>
 
 #ifdef Q_OS_UNIX
@@ -17,12 +20,16 @@ using namespace Quenvar;
 namespace {
 
 // Open descriptors of this process; a file left open after loading adds one.
+// Descriptors of files: waiting for a big load, the event loop opens event descriptors of its own.
 int openDescriptors()
 {
 #ifdef Q_OS_LINUX
-    return int(QDir(QStringLiteral("/proc/self/fd"))
-                   .entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot)
-                   .size());
+    const QFileInfoList open =
+        QDir(QStringLiteral("/proc/self/fd"))
+            .entryInfoList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot);
+    return int(std::count_if(open.cbegin(), open.cend(), [](const QFileInfo &fd) {
+        return !fd.symLinkTarget().contains(QLatin1StringView("anon_inode:"));
+    }));
 #else
     return -1;
 #endif
@@ -97,6 +104,27 @@ void TestLoading::loadsIntoBox_data()
                           "e\xef\xb7\x91")
             << true << QStringLiteral("a\ufffdb\nc\ufffdd\ufffde\ufffd")
             << QStringLiteral("a\u2028b\r\nc\u2029d\ufdd0e\ufdd1") << QString();
+        // A big text goes into the box in pieces: none lost, doubled or cut where one ends.
+        {
+            QByteArray bytes;
+            QString shown;
+            QString handed;
+            const char *const breaks[] = {"\r\n", "\n", "\r"};
+            for (int i = 0; i < 30000; ++i) {
+                const QString word = i == 12345 ? QString(20000, u'y')
+                                     : i % 7 == 0
+                                         ? QStringLiteral("a\u2028b\u2029c\ufdd0d\ufdd1%1").arg(i)
+                                         : QStringLiteral("w%1").arg(i);
+                bytes += word.toUtf8() + breaks[i % 3];
+                shown += QString(word).replace(
+                             QRegularExpression(QStringLiteral("[\u2028\u2029\ufdd0\ufdd1]")),
+                             QStringLiteral("\ufffd"))
+                         + u'\n';
+                handed += word + QStringLiteral("\r\n");
+            }
+            row("big text of mixed line breaks, separators and a long line")
+                << "file" << bytes << true << shown << handed << QString();
+        }
         row("replacement character stays itself")
             << "file" << QByteArray("\xef\xbf\xbd\xe2\x80\xa9\xef\xbf\xbd") << true
             << QStringLiteral("\ufffd\ufffd\ufffd") << QStringLiteral("\ufffd\u2029\ufffd")
@@ -164,6 +192,8 @@ void TestLoading::loadsIntoBox()
     if (replaces) {
         QCOMPARE(edit->toPlainText(), shown);
         QCOMPARE(textBoxText(*edit), handed);
+        // What "Run" takes, kept from the load.
+        QCOMPARE(qobject_cast<TextBox *>(edit)->text(), handed);
     } else {
         QCOMPARE(edit->toPlainText(), before);
     }

@@ -28,7 +28,15 @@ QPlainTextEdit *MainWindowFixture::box(const QString &name) const
 
 void MainWindowFixture::load()
 {
+    QSignalSpy finished(form.get(), &Quenvar::Form1::loadFinished);
     form->findChild<QAction *>(QStringLiteral("mnuLoad"))->trigger();
+    waitForText(finished);
+}
+
+void MainWindowFixture::waitForText(QSignalSpy &finished) const
+{
+    if (form->isLoading() && finished.isEmpty() && !finished.wait(LoadTimeoutMs))
+        qWarning("the text was not loaded whole");
 }
 
 void MainWindowFixture::usePattern()
@@ -44,7 +52,9 @@ bool MainWindowFixture::change()
     auto *button = form->findChild<QPushButton *>(QStringLiteral("Command2"));
     if (!button->isEnabled())
         return false;
+    QSignalSpy finished(form.get(), &Quenvar::Form1::loadFinished);
     QTest::mouseClick(button, Qt::LeftButton);
+    waitForText(finished);
     return true;
 }
 

@@ -14,6 +14,7 @@
 
 QT_BEGIN_NAMESPACE
 class QPlainTextEdit;
+class QSignalSpy;
 class QWebEngineView;
 QT_END_NAMESPACE
 
@@ -37,8 +38,12 @@ struct MainWindowFixture
     }
 
     QPlainTextEdit *box(const QString &name) const;
-    // "Load" in the menu.
+    // "Load" in the menu; a big text is in the box whole when this returns.
     void load();
+    // Waits for a load that goes on from the event loop, on the window's loadFinished.
+    void waitForText(QSignalSpy &finished) const;
+    // A big text goes into its box in pieces; on a busy machine a minute is ample.
+    static constexpr int LoadTimeoutMs = 60000;
     // "True" in the Pattern frame, which enables "Change" and Text4.
     void usePattern();
     // "Change", after choosing "True" in the Pattern frame; false when it cannot be clicked.

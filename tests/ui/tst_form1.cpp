@@ -89,6 +89,10 @@ private Q_SLOTS:
     void closeDuringBigRun_data();
     void closeDuringBigRun();
     void secondRunWhileComposing();
+    void bigLoadLeavesWindowAnswering_data();
+    void bigLoadLeavesWindowAnswering();
+    void editAfterLoadReachesPage_data();
+    void editAfterLoadReachesPage();
 
 private:
     template<typename T>
@@ -161,7 +165,8 @@ void TestForm1::clickRun()
 void TestForm1::loadText(const QString &text)
 {
     m_->fileDialog.answers = {{m_->writeFile(QStringLiteral("words.txt"), text.toUtf8())}};
-    action("mnuLoad")->trigger();
+    m_->load();
+    QVERIFY(!m_->form->isLoading());
     QCOMPARE(m_->messages.shown.size(), 0);
 }
 
@@ -1075,6 +1080,87 @@ void TestForm1::secondRunWhileComposing()
     clickRun();
     QCOMPARE(linkedWords(readBytes(pagePath())), QStringList{QStringLiteral("second")});
     QCOMPARE(finished.size(), 2);
+}
+
+void TestForm1::bigLoadLeavesWindowAnswering_data()
+{
+    QTest::addColumn<QString>("box");
+
+    QTest::newRow("Load into Text1") << QStringLiteral("Text1");
+    QTest::newRow("Change into Text4") << QStringLiteral("Text4");
+}
+
+void TestForm1::bigLoadLeavesWindowAnswering()
+{
+    QFETCH(QString, box);
+
+    const QString text = bigText(QStringLiteral("w"), 100'000);
+    m_->fileDialog.answers = {{m_->writeFile(QStringLiteral("big.txt"), text.toUtf8())}};
+    QSignalSpy finished(m_->form.get(), &Form1::loadFinished);
+    if (box == u"Text1") {
+        action("mnuLoad")->trigger();
+    } else {
+        QTest::mouseClick(child<QRadioButton>("Option2(1)"), Qt::LeftButton);
+        QTest::mouseClick(child<QPushButton>("Command2"), Qt::LeftButton);
+    }
+    // The command has returned and the text is still going in: busy, but answering.
+    QVERIFY(m_->form->isLoading());
+    QVERIFY(cursorBusy());
+    auto *edit = child<QPlainTextEdit>(qPrintable(box));
+    QVERIFY(edit->isReadOnly());
+    QVERIFY(!child<QPushButton>("Command1")->isEnabled());
+    QCOMPARE(action("mnuLoad")->isEnabled(), box != u"Text1");
+    QVERIFY(!child<QPushButton>("Command2")->isEnabled());
+    QPointer<QWidget> about = m_->about();
+    QVERIFY(about);
+    QVERIFY(about->isVisible());
+    QTest::mouseClick(about->findChild<QPushButton *>(QStringLiteral("Command1")), Qt::LeftButton);
+
+    QVERIFY(finished.wait(MainWindowFixture::LoadTimeoutMs));
+    QCOMPARE(finished.size(), 1);
+    QVERIFY(!m_->form->isLoading());
+    QVERIFY(!QApplication::overrideCursor());
+    QVERIFY(!edit->isReadOnly());
+    QVERIFY(child<QPushButton>("Command1")->isEnabled());
+    QVERIFY(action("mnuLoad")->isEnabled());
+    QCOMPARE(child<QPushButton>("Command2")->isEnabled(), box == u"Text4");
+    QVERIFY(edit->toPlainText() == text); // not QCOMPARE: a failure would print it all
+    // Nothing to undo: the loaded text is the box's start.
+    QVERIFY(!edit->document()->isUndoAvailable());
+    QCOMPARE(edit->textCursor().position(), 0);
+}
+
+void TestForm1::editAfterLoadReachesPage_data()
+{
+    QTest::addColumn<QString>("keys"); // typed at the start of the loaded text
+    QTest::addColumn<bool>("deleteFirstLine");
+    QTest::addColumn<QString>("firstWord");
+
+    QTest::newRow("typed") << QStringLiteral("x") << false << QStringLiteral("xw0");
+    QTest::newRow("line deleted") << QString() << true << QStringLiteral("w1");
+}
+
+void TestForm1::editAfterLoadReachesPage()
+{
+    QFETCH(QString, keys);
+    QFETCH(bool, deleteFirstLine);
+    QFETCH(QString, firstWord);
+
+    loadText(bigText(QStringLiteral("w")));
+    clickRun();
+    QCOMPARE(linkedWords(readBytes(pagePath())).value(0), QStringLiteral("w0"));
+    auto *text1 = child<QPlainTextEdit>("Text1");
+    text1->setFocus();
+    QTest::keyClick(text1, Qt::Key_Home, Qt::ControlModifier);
+    QTest::keyClicks(text1, keys);
+    if (deleteFirstLine) {
+        QTest::keyClick(text1, Qt::Key_Down, Qt::ShiftModifier);
+        QTest::keyClick(text1, Qt::Key_Delete);
+    }
+    clickRun();
+    const QStringList words = linkedWords(readBytes(pagePath()));
+    QCOMPARE(words.value(0), firstWord);
+    QCOMPARE(words.size(), deleteFirstLine ? 39'999 : 40'000);
 }
 
 QUENVAR_GUI_TEST_MAIN(TestForm1)

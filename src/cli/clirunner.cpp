@@ -10,7 +10,6 @@
 #include <cstdio>
 #include <new>
 #include <optional>
-#include <thread>
 
 #ifdef Q_OS_UNIX
 #include <csignal>
@@ -22,22 +21,6 @@ namespace Quenvar {
 namespace {
 
 constexpr int StandardOutput = 1;
-
-// A larger input's page is composed in parts of about this many input bytes by worker threads
-// while this thread writes them in order. A part's page, about five times this size, stays in
-// the processor's cache from composing to writing: parts of 500 KB took half as much CPU time
-// again as these (measured on two cores), and they keep the workers evenly busy to the end.
-constexpr qsizetype PartBytes = 50 * 1000;
-
-// One worker per core, but no more than writing in order can use: each part held ahead costs
-// memory.
-constexpr unsigned MaxWorkers = 4;
-
-int pageWorkers()
-{
-    const unsigned cores = std::thread::hardware_concurrency();
-    return cores > 1 ? int(qMin(cores, MaxWorkers)) : 0;
-}
 
 bool isStandardStream(const QString &path)
 {
@@ -189,13 +172,7 @@ int runCli(const CliOptions &options)
         if (!isStandardStream(options.inputPath))
             out->protectFile(options.inputPath);
     }
-    const int workers = pageWorkers();
-    const std::vector<EncodedTextWordSource> parts =
-        workers > 0 ? words.parts(PartBytes) : std::vector<EncodedTextWordSource>{};
-    std::vector<const WordSource *> partSources;
-    for (const EncodedTextWordSource &part : parts)
-        partSources.push_back(&part);
-    const WriteResult result = writePage(*out, words, settings, partSources, workers);
+    const WriteResult result = writePageInParts(*out, words, settings);
     if (!result.ok()) {
         printError(isStandardStream(options.outputPath)
                        ? QStringLiteral("cannot write standard output")

@@ -13,4 +13,9 @@ namespace Quenvar {
 WriteResult MakePage(const QStringList &words, const PageSettings &settings,
                      const QString &pagePath);
 
+// Writes the page of the words SplitWords(text, divider) gives to pagePath, as the command line
+// writes a file's page where it can: from the text's bytes, in parts on every core.
+WriteResult MakePage(const QString &text, const QString &divider, const PageSettings &settings,
+                     const QString &pagePath);
+
 } // namespace Quenvar

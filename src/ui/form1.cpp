@@ -172,7 +172,7 @@ struct RunInput
 
 WriteResult composePage(const RunInput &input)
 {
-    return MakePage(SplitWords(input.text, input.divider), input.settings, input.pagePath);
+    return MakePage(input.text, input.divider, input.settings, input.pagePath);
 }
 
 int checkedIndex(const QRadioButton *const *buttons, int count)

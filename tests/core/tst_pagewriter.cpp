@@ -57,6 +57,8 @@ private Q_SLOTS:
     void page_data();
     void page();
     void secondPageReplacesFirst();
+    void textPageIsWordListPage_data();
+    void textPageIsWordListPage();
     void unwritablePath_data();
     void unwritablePath();
     void longPage_data();
@@ -157,6 +159,53 @@ void TestPageWriter::secondPageReplacesFirst()
     QVERIFY(MakePage({"first", "second", "third"}, PageSettings(), path).ok());
     QVERIFY(MakePage({"b"}, PageSettings(), path).ok());
     QCOMPARE(readBytes(path), PageHeader + "<a href=\"b.html\">b</a>\r\n<br>\r\n" + PageFooter);
+}
+
+void TestPageWriter::textPageIsWordListPage_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("divider");
+    QTest::addColumn<PageSettings>("settings");
+
+    const QString crLf = QStringLiteral("\r\n");
+    PageSettings upper = fruitSettings();
+    upper.WordCase = CaseChoice::Upper;
+    QTest::newRow("lines") << "apple\r\npear\r\n\r\nplum" << crLf << PageSettings();
+    QTest::newRow("letters outside ASCII, word case") << "äpfel\r\nгруша\r\nΟΔΟΣ" << crLf << upper;
+    // What a file's bytes would read otherwise: each must stay the text's own.
+    QTest::newRow("lone CR") << "apple\rpear\r\nplum" << crLf << PageSettings();
+    QTest::newRow("lone LF") << "apple\npear\r\nplum" << crLf << PageSettings();
+    QTest::newRow("CR at the end") << "apple\r\npear\r" << crLf << PageSettings();
+    // (A string literal's leading U+FEFF is dropped on its way into a QString.)
+    const QChar bom(0xFEFF);
+    QTest::newRow("byte-order mark first")
+        << bom + QStringLiteral("apple\r\npear") << crLf << PageSettings();
+    QTest::newRow("byte-order mark later")
+        << QStringLiteral("apple\r\n") + bom + QStringLiteral("pear") << crLf << PageSettings();
+    QTest::newRow("lone surrogate")
+        << QStringLiteral("ap") + QChar(0xD800) + QStringLiteral("ple\r\npear") << crLf
+        << PageSettings();
+    QTest::newRow("space divider, line breaks in words")
+        << "apple pear\r\nplum  fig" << QStringLiteral(" ") << PageSettings();
+    QTest::newRow("custom divider")
+        << "apple;;pear;;;plum" << QStringLiteral(";;") << PageSettings();
+    QTest::newRow("long text in parts")
+        << QStringLiteral("apple\r\nbirne\r\nгруша\r\n").repeated(20000) << crLf << upper;
+}
+
+// The window's text reaches the page as a file's bytes do where they read back as the text; the
+// words are SplitWords' either way.
+void TestPageWriter::textPageIsWordListPage()
+{
+    QFETCH(QString, text);
+    QFETCH(QString, divider);
+    QFETCH(PageSettings, settings);
+
+    const QString fromText = m_dir->filePath(QStringLiteral("text.html"));
+    const QString fromWords = m_dir->filePath(QStringLiteral("words.html"));
+    QVERIFY(MakePage(text, divider, settings, fromText).ok());
+    QVERIFY(MakePage(SplitWords(text, divider), settings, fromWords).ok());
+    QCOMPARE(readBytes(fromText), readBytes(fromWords));
 }
 
 void TestPageWriter::unwritablePath_data()

@@ -9,30 +9,19 @@ namespace {
 
 constexpr QByteArrayView ByteOrderMark = "\xEF\xBB\xBF";
 
-template<typename Char>
-QUENVAR_INLINE_IN_CLONES bool isAscii(const Char *data, qsizetype size)
+QUENVAR_VEX_CLONES bool isAsciiChars(const char16_t *data, qsizetype size)
 {
     // Or-ing so many characters at a step lets the compiler vectorise; the early exit is per step.
     constexpr qsizetype Step = 4096;
     for (qsizetype start = 0; start < size; start += Step) {
         const qsizetype end = qMin(size, start + Step);
-        Char bits = 0;
+        char16_t bits = 0;
         for (qsizetype i = start; i < end; ++i)
             bits |= data[i];
         if (bits >= 0x80)
             return false;
     }
     return true;
-}
-
-QUENVAR_VEX_CLONES bool isAsciiBytes(const uchar *data, qsizetype size)
-{
-    return isAscii(data, size);
-}
-
-QUENVAR_VEX_CLONES bool isAsciiChars(const char16_t *data, qsizetype size)
-{
-    return isAscii(data, size);
 }
 
 // Whether the decoded text of valid bytes is all ASCII. ASCII bytes are ASCII text in every
@@ -43,7 +32,7 @@ bool decodesToAscii(QByteArrayView bytes)
     // In UTF-8 only the leading byte-order mark is outside ASCII and not text: nothing to decode.
     if (systemEncodingIsUtf8() && bytes.startsWith(ByteOrderMark))
         bytes = bytes.sliced(ByteOrderMark.size());
-    if (isAsciiBytes(reinterpret_cast<const uchar *>(bytes.data()), bytes.size()))
+    if (firstNonAsciiByte(bytes) == bytes.size())
         return true;
     if (systemEncodingIsUtf8())
         return false;

@@ -31,6 +31,8 @@
 #include <QWebEngineView>
 #include <QWindow>
 
+#include <utility>
+
 namespace Quenvar {
 
 Form2::Form2(FileChooser &fileChooser, MessageBoxes &messages, const TemporaryPage &page)
@@ -56,18 +58,39 @@ Form2::Form2(FileChooser &fileChooser, MessageBoxes &messages, const TemporaryPa
     Web1->setObjectName(QStringLiteral("Web1"));
     Web1->setAccessibleName(QStringLiteral("Page"));
     Web1->setGeometry(twipsRect(0, 0, 7215, 4455));
+    Web1->setPage(newPage());
+    Web1->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(Web1, &QWidget::customContextMenuRequested, this, &Form2::showContextMenu);
+
+    // The browser's keys, wherever the focus is in this window; F10 as in the main window.
+    const auto addShortcut = [this](const QKeySequence &keys, auto slot) {
+        auto *shortcut = new QShortcut(keys, this);
+        connect(shortcut, &QShortcut::activated, this, slot);
+    };
+    addShortcut(QKeySequence(Qt::Key_F10), [this] { MenuBarStyle::toggleKeyboardFocus(*this); });
+    addShortcut(QKeySequence(Qt::AltModifier | Qt::Key_Left), [this] { Web1->back(); });
+    addShortcut(QKeySequence(Qt::AltModifier | Qt::Key_Right), [this] { Web1->forward(); });
+
+    resize(twips(7230), twips(4455) + menuBar()->sizeHint().height());
+}
+
+QWebEnginePage *Form2::newPage()
+{
+    auto *page = new QWebEnginePage(Web1);
     // A pattern or a word may hold a script, from a file someone sent; a page of links needs none,
     // and no page shown here may read other local files. The program's own scripts run in the
     // application world, which this does not stop.
-    QWebEngineSettings *settings = Web1->settings();
+    QWebEngineSettings *settings = page->settings();
     settings->setAttribute(QWebEngineSettings::JavascriptEnabled, false);
     settings->setAttribute(QWebEngineSettings::LocalContentCanAccessFileUrls, false);
     // A FIFO or a device would hold the engine, and the program's end with it, for ever.
-    Web1->page()->setUrlRequestInterceptor(new LocalFileGuard(Web1->page()));
+    page->setUrlRequestInterceptor(new LocalFileGuard(page));
     // Stopping local files from reading each other also stops a link on the page from opening
     // one; the user's click opens it as this window's own navigation instead.
-    connect(Web1->page(), &QWebEnginePage::navigationRequested, this,
-            [this](QWebEngineNavigationRequest &request) {
+    connect(page, &QWebEnginePage::navigationRequested, this,
+            [this, page](QWebEngineNavigationRequest &request) {
+                if (page != Web1->page())
+                    return;
                 const QUrl url = request.url();
                 if (!shownInView(url)) {
                     // The view would hand it to the desktop, which starts a program for it.
@@ -94,7 +117,7 @@ Form2::Form2(FileChooser &fileChooser, MessageBoxes &messages, const TemporaryPa
                     Web1->load(url);
             });
     // There is no second browser window: a link with a target opens here, where Back still works.
-    connect(Web1->page(), &QWebEnginePage::newWindowRequested, this,
+    connect(page, &QWebEnginePage::newWindowRequested, this,
             [this](QWebEngineNewWindowRequest &request) {
                 const QUrl url = request.requestedUrl();
                 if (shownInView(url))
@@ -103,26 +126,18 @@ Form2::Form2(FileChooser &fileChooser, MessageBoxes &messages, const TemporaryPa
                     askToOpenElsewhere(url);
             });
     // The engine's own error page needs scripts, which are off: it would stay blank.
-    connect(Web1->page(), &QWebEnginePage::loadingChanged, this,
-            [this](const QWebEngineLoadingInfo &info) {
-                if (info.status() == QWebEngineLoadingInfo::LoadSucceededStatus)
+    connect(page, &QWebEnginePage::loadingChanged, this,
+            [this, page](const QWebEngineLoadingInfo &info) {
+                if (page != Web1->page())
+                    return;
+                if (info.status() == QWebEngineLoadingInfo::LoadSucceededStatus) {
+                    if (std::exchange(m_clearHistory, false))
+                        Web1->history()->clear();
                     m_shownIndex = Web1->history()->currentItemIndex();
-                else if (info.status() == QWebEngineLoadingInfo::LoadFailedStatus)
+                } else if (info.status() == QWebEngineLoadingInfo::LoadFailedStatus)
                     showFailure(info);
             });
-    Web1->setContextMenuPolicy(Qt::CustomContextMenu);
-    connect(Web1, &QWidget::customContextMenuRequested, this, &Form2::showContextMenu);
-
-    // The browser's keys, wherever the focus is in this window; F10 as in the main window.
-    const auto addShortcut = [this](const QKeySequence &keys, auto slot) {
-        auto *shortcut = new QShortcut(keys, this);
-        connect(shortcut, &QShortcut::activated, this, slot);
-    };
-    addShortcut(QKeySequence(Qt::Key_F10), [this] { MenuBarStyle::toggleKeyboardFocus(*this); });
-    addShortcut(QKeySequence(Qt::AltModifier | Qt::Key_Left), [this] { Web1->back(); });
-    addShortcut(QKeySequence(Qt::AltModifier | Qt::Key_Right), [this] { Web1->forward(); });
-
-    resize(twips(7230), twips(4455) + menuBar()->sizeHint().height());
+    return page;
 }
 
 bool Form2::shownInView(const QUrl &url)
@@ -220,6 +235,20 @@ void Form2::backUnlessEditing()
 
 void Form2::navigate(const QString &pagePath)
 {
+    // A big page parsed where the last one was torn down at times waits seconds for its first
+    // frame (the renderer collecting the old one's elements). Two pages take turns: the one
+    // not shown is emptied meanwhile, and keeps its renderer running for the next Run.
+    if (!Web1->url().isEmpty()) {
+        QWebEnginePage *old = Web1->page();
+        Web1->setPage(m_spare ? m_spare.data() : newPage());
+        m_spare = old;
+        // Back would lead to the emptied document and to an earlier Run, whose file this is.
+        m_clearHistory = true;
+        m_shownIndex = -1;
+        Web1->load(QUrl::fromLocalFile(pagePath));
+        m_spare->load(QUrl(QStringLiteral("about:blank")));
+        return;
+    }
     Web1->load(QUrl::fromLocalFile(pagePath));
 }
 

@@ -31,8 +31,6 @@
 #include <QWebEngineView>
 #include <QWindow>
 
-#include <utility>
-
 namespace Quenvar {
 
 Form2::Form2(FileChooser &fileChooser, MessageBoxes &messages, const TemporaryPage &page)
@@ -58,39 +56,18 @@ Form2::Form2(FileChooser &fileChooser, MessageBoxes &messages, const TemporaryPa
     Web1->setObjectName(QStringLiteral("Web1"));
     Web1->setAccessibleName(QStringLiteral("Page"));
     Web1->setGeometry(twipsRect(0, 0, 7215, 4455));
-    Web1->setPage(newPage());
-    Web1->setContextMenuPolicy(Qt::CustomContextMenu);
-    connect(Web1, &QWidget::customContextMenuRequested, this, &Form2::showContextMenu);
-
-    // The browser's keys, wherever the focus is in this window; F10 as in the main window.
-    const auto addShortcut = [this](const QKeySequence &keys, auto slot) {
-        auto *shortcut = new QShortcut(keys, this);
-        connect(shortcut, &QShortcut::activated, this, slot);
-    };
-    addShortcut(QKeySequence(Qt::Key_F10), [this] { MenuBarStyle::toggleKeyboardFocus(*this); });
-    addShortcut(QKeySequence(Qt::AltModifier | Qt::Key_Left), [this] { Web1->back(); });
-    addShortcut(QKeySequence(Qt::AltModifier | Qt::Key_Right), [this] { Web1->forward(); });
-
-    resize(twips(7230), twips(4455) + menuBar()->sizeHint().height());
-}
-
-QWebEnginePage *Form2::newPage()
-{
-    auto *page = new QWebEnginePage(Web1);
     // A pattern or a word may hold a script, from a file someone sent; a page of links needs none,
     // and no page shown here may read other local files. The program's own scripts run in the
     // application world, which this does not stop.
-    QWebEngineSettings *settings = page->settings();
+    QWebEngineSettings *settings = Web1->settings();
     settings->setAttribute(QWebEngineSettings::JavascriptEnabled, false);
     settings->setAttribute(QWebEngineSettings::LocalContentCanAccessFileUrls, false);
     // A FIFO or a device would hold the engine, and the program's end with it, for ever.
-    page->setUrlRequestInterceptor(new LocalFileGuard(page));
+    Web1->page()->setUrlRequestInterceptor(new LocalFileGuard(Web1->page()));
     // Stopping local files from reading each other also stops a link on the page from opening
     // one; the user's click opens it as this window's own navigation instead.
-    connect(page, &QWebEnginePage::navigationRequested, this,
-            [this, page](QWebEngineNavigationRequest &request) {
-                if (page != Web1->page())
-                    return;
+    connect(Web1->page(), &QWebEnginePage::navigationRequested, this,
+            [this](QWebEngineNavigationRequest &request) {
                 const QUrl url = request.url();
                 if (!shownInView(url)) {
                     // The view would hand it to the desktop, which starts a program for it.
@@ -117,7 +94,7 @@ QWebEnginePage *Form2::newPage()
                     Web1->load(url);
             });
     // There is no second browser window: a link with a target opens here, where Back still works.
-    connect(page, &QWebEnginePage::newWindowRequested, this,
+    connect(Web1->page(), &QWebEnginePage::newWindowRequested, this,
             [this](QWebEngineNewWindowRequest &request) {
                 const QUrl url = request.requestedUrl();
                 if (shownInView(url))
@@ -126,18 +103,26 @@ QWebEnginePage *Form2::newPage()
                     askToOpenElsewhere(url);
             });
     // The engine's own error page needs scripts, which are off: it would stay blank.
-    connect(page, &QWebEnginePage::loadingChanged, this,
-            [this, page](const QWebEngineLoadingInfo &info) {
-                if (page != Web1->page())
-                    return;
-                if (info.status() == QWebEngineLoadingInfo::LoadSucceededStatus) {
-                    if (std::exchange(m_clearHistory, false))
-                        Web1->history()->clear();
+    connect(Web1->page(), &QWebEnginePage::loadingChanged, this,
+            [this](const QWebEngineLoadingInfo &info) {
+                if (info.status() == QWebEngineLoadingInfo::LoadSucceededStatus)
                     m_shownIndex = Web1->history()->currentItemIndex();
-                } else if (info.status() == QWebEngineLoadingInfo::LoadFailedStatus)
+                else if (info.status() == QWebEngineLoadingInfo::LoadFailedStatus)
                     showFailure(info);
             });
-    return page;
+    Web1->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(Web1, &QWidget::customContextMenuRequested, this, &Form2::showContextMenu);
+
+    // The browser's keys, wherever the focus is in this window; F10 as in the main window.
+    const auto addShortcut = [this](const QKeySequence &keys, auto slot) {
+        auto *shortcut = new QShortcut(keys, this);
+        connect(shortcut, &QShortcut::activated, this, slot);
+    };
+    addShortcut(QKeySequence(Qt::Key_F10), [this] { MenuBarStyle::toggleKeyboardFocus(*this); });
+    addShortcut(QKeySequence(Qt::AltModifier | Qt::Key_Left), [this] { Web1->back(); });
+    addShortcut(QKeySequence(Qt::AltModifier | Qt::Key_Right), [this] { Web1->forward(); });
+
+    resize(twips(7230), twips(4455) + menuBar()->sizeHint().height());
 }
 
 bool Form2::shownInView(const QUrl &url)
@@ -235,20 +220,6 @@ void Form2::backUnlessEditing()
 
 void Form2::navigate(const QString &pagePath)
 {
-    // A big page parsed where the last one was torn down at times waits seconds for its first
-    // frame (the renderer collecting the old one's elements). Two pages take turns: the one
-    // not shown is emptied meanwhile, and keeps its renderer running for the next Run.
-    if (!Web1->url().isEmpty()) {
-        QWebEnginePage *old = Web1->page();
-        Web1->setPage(m_spare ? m_spare.data() : newPage());
-        m_spare = old;
-        // Back would lead to the emptied document and to an earlier Run, whose file this is.
-        m_clearHistory = true;
-        m_shownIndex = -1;
-        Web1->load(QUrl::fromLocalFile(pagePath));
-        m_spare->load(QUrl(QStringLiteral("about:blank")));
-        return;
-    }
     Web1->load(QUrl::fromLocalFile(pagePath));
 }
 

@@ -1,12 +1,10 @@
 #pragma once
 
 #include <QMainWindow>
-#include <QPointer>
 
 QT_BEGIN_NAMESPACE
 class QAction;
 class QWebEngineLoadingInfo;
-class QWebEnginePage;
 class QWebEngineView;
 QT_END_NAMESPACE
 
@@ -33,8 +31,6 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
-    // A page set up as every page of this window: no scripts, local files guarded, links here.
-    QWebEnginePage *newPage();
     void applySizingRule();
     void showContextMenu(const QPoint &position);
     void save();
@@ -56,9 +52,7 @@ private:
     const TemporaryPage &m_page;
     QAction *mnuSave = nullptr;
     QWebEngineView *Web1 = nullptr;
-    QPointer<QWebEnginePage> m_spare; // the page not shown, emptied for the next Run
-    int m_shownIndex = -1;            // the history entry last shown
-    bool m_clearHistory = false;
+    int m_shownIndex = -1; // the history entry last shown
 };
 
 } // namespace Quenvar

@@ -14,6 +14,7 @@
 #include <QRadioButton>
 #include <QSignalSpy>
 #include <QTimer>
+#include <QWebEngineHistory>
 #include <QWebEngineNavigationRequest>
 #include <QWebEnginePage>
 #include <QWebEngineScript>
@@ -153,31 +154,46 @@ void TestForm2::pageScriptsDoNotRun_data()
 {
     QTest::addColumn<QString>("pattern");
     QTest::addColumn<QString>("hidden"); // text the page shows only when a script ran
+    QTest::addColumn<int>("runs");       // a later Run's page may be shown in another page
 
     // Each script would have done its work before the page finished loading.
     QTest::newRow("inline script")
         << QStringLiteral("<script>document.title='ran';"
                           "document.body.append('r'+'an')</script>*href*")
-        << QStringLiteral("ran");
+        << QStringLiteral("ran") << 1;
+    QTest::newRow("inline script, second Run")
+        << QStringLiteral("<script>document.title='ran';"
+                          "document.body.append('r'+'an')</script>*href*")
+        << QStringLiteral("ran") << 2;
     QTest::newRow("event handler attribute")
         << QStringLiteral("<img src=\"missing.png\" onerror=\"document.title='ran';"
                           " document.body.append('r'+'an')\">*href*")
-        << QStringLiteral("ran");
+        << QStringLiteral("ran") << 1;
     QTest::newRow("local file read")
         << QStringLiteral("<script>const r = new XMLHttpRequest(); r.open('GET', 'secret.txt',"
                           " false); r.send(); document.title = 'ran';"
                           " document.write(r.responseText)</script>*href*")
-        << QStringLiteral("s3cr3t");
+        << QStringLiteral("s3cr3t") << 1;
+    QTest::newRow("local file read, third Run")
+        << QStringLiteral("<script>const r = new XMLHttpRequest(); r.open('GET', 'secret.txt',"
+                          " false); r.send(); document.title = 'ran';"
+                          " document.write(r.responseText)</script>*href*")
+        << QStringLiteral("s3cr3t") << 3;
 }
 
 void TestForm2::pageScriptsDoNotRun()
 {
     QFETCH(QString, pattern);
     QFETCH(QString, hidden);
+    QFETCH(int, runs);
     m_->writeFile(QStringLiteral("secret.txt"), "s3cr3t");
 
-    QWebEngineView *web = showPage(QStringLiteral("word"), QString(), pattern);
-    QVERIFY(web);
+    QWebEngineView *web = nullptr;
+    for (int run = 0; run < runs; ++run) {
+        web = showPage(QStringLiteral("word"), QString(), pattern);
+        QVERIFY(web);
+    }
+    QCOMPARE(web->url(), QUrl::fromLocalFile(m_->pagePath()));
     const QString html = shownHtml(*web);
     QVERIFY2(html.contains(u"<title>Quenvar</title>"), qPrintable(html));
     const QString text = shownText(*web);
@@ -188,18 +204,26 @@ void TestForm2::pageScriptsDoNotRun()
 void TestForm2::linkNavigates_data()
 {
     QTest::addColumn<QString>("target");
-    QTest::newRow("no target") << QString();
-    QTest::newRow("_blank") << QStringLiteral("_blank");
-    QTest::newRow("named frame") << QStringLiteral("elsewhere");
+    QTest::addColumn<int>("runs");
+    QTest::newRow("no target") << QString() << 1;
+    QTest::newRow("_blank") << QStringLiteral("_blank") << 1;
+    QTest::newRow("named frame") << QStringLiteral("elsewhere") << 1;
+    QTest::newRow("no target, second Run") << QString() << 2;
+    QTest::newRow("_blank, third Run") << QStringLiteral("_blank") << 3;
 }
 
 void TestForm2::linkNavigates()
 {
     QFETCH(QString, target);
+    QFETCH(int, runs);
     const QString next =
         m_->writeFile(QStringLiteral("next.html"), "<title>next</title><p>arrived</p>");
-    QWebEngineView *web = showPage(QStringLiteral("next"), target);
-    QVERIFY(web);
+    QWebEngineView *web = nullptr;
+    for (int run = 0; run < runs; ++run) {
+        web = showPage(QStringLiteral("next"), target);
+        QVERIFY(web);
+    }
+    QCOMPARE(web->url(), QUrl::fromLocalFile(m_->pagePath()));
     const QRect link = linkRect();
     QVERIFY(!link.isEmpty());
 
@@ -213,6 +237,8 @@ void TestForm2::linkNavigates()
     back->trigger();
     QVERIFY(waitForTitle(titled, *web, QStringLiteral("Quenvar")));
     QCOMPARE(web->url(), QUrl::fromLocalFile(m_->pagePath()));
+    // Nothing before a Run's page: an earlier Run's entry is this same file.
+    QVERIFY(!web->history()->canGoBack());
 }
 
 void TestForm2::contextMenuActions()

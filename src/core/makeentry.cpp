@@ -1032,6 +1032,48 @@ void MakeEntry::appendDecodedEntry(QByteArrayView word, QByteArray &out, QString
     out.truncate(end - out.constData());
 }
 
+namespace {
+
+// Appends the entry of word with each of its line breaks as CR LF, written from bytes; false,
+// appending nothing, where its bytes cannot give it.
+bool appendCrLfWordEntry(const Utf8Anchor &anchor, CaseMemo *memo, QByteArrayView word,
+                         QByteArray &out)
+{
+    // Kept by each composing thread, so that such words cost no allocation.
+    thread_local QByteArray crLf;
+    crLf.resize(2 * word.size());
+    char *to = crLf.data();
+    for (qsizetype i = 0; i < word.size(); ++i) {
+        const char c = word[i];
+        if ((c == '\n' && (i == 0 || word[i - 1] != '\r'))
+            || (c == '\r' && (i + 1 == word.size() || word[i + 1] != '\n'))) {
+            *to++ = '\r';
+            *to++ = '\n';
+        } else {
+            *to++ = c;
+        }
+    }
+    crLf.truncate(to - crLf.constData());
+    const ByteRange whole{0, crLf.size()};
+    const qsizetype at = out.size();
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        out.resize(at + anchor.start.size() + anchor.middle.size() + anchor.end.size()
+                   + 2 * crLf.size());
+        char *end = out.data() + at;
+        const bool written = writeUtf8Entries(anchor, crLf.constData(), &whole, 1, end) == 1;
+        out.truncate(end - out.constData());
+        if (written)
+            return true;
+        // Its case may only need the memo's block.
+        if (attempt > 0 || !memo || !memo->fill(crLf, anchor.linkCase, anchor.wordCase))
+            break;
+    }
+    out.truncate(at);
+    return false;
+}
+
+} // namespace
+
 void MakeEntry::appendEntriesUtf8(const char *text, const ByteRange *ranges, qsizetype count,
                                   QByteArray &out, QString &scratch) const
 {
@@ -1074,6 +1116,14 @@ void MakeEntry::appendEntriesUtf8(const char *text, const ByteRange *ranges, qsi
             if (memo && memo->fill(stopped, m_settings.LinkCase, m_settings.WordCase))
                 continue;
             room -= roomFor(i);
+            // A line break inside a word is CR LF in its entry, as in the decoded text: the word
+            // is written from its bytes once they hold it so (prose cut at blanks has one in
+            // every line's last word).
+            if (holdsLoneLineBreak(stopped.data(), stopped.size())
+                && appendCrLfWordEntry(anchor, memo, stopped, out)) {
+                ++i;
+                continue;
+            }
             appendDecodedEntry(stopped, out, scratch);
         } else {
             appendDecodedEntry(

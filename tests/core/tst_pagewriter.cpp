@@ -465,6 +465,8 @@ void TestPageWriter::bytesGiveTheWordListPage_data()
     QTest::newRow("space, line breaks in words") << prose << space << QString() << fruit << c;
     QTest::newRow("space, kept empty") << prose << space << QString() << keepAll << c;
     QTest::newRow("space, upper") << prose + cases << space << QString() << upper << c;
+    QTest::newRow("space, lower, German") << prose + cases << space << QString() << lower
+                                          << QLocale(QLocale::German, QLocale::Germany);
     QTest::newRow("space at start and end")
         << QByteArray(" a b ") << space << QString() << keepAll << c;
     QTest::newRow("divider at start and end")

@@ -55,9 +55,16 @@ void onBusError(int, siginfo_t *info, void *)
 {
     const char *at = static_cast<const char *>(info->si_addr);
     if (at >= mappedBegin.load() && at < mappedEnd.load()) {
-        [[maybe_unused]] const ssize_t written =
-            ::write(STDERR_FILENO, shortenedLine.constData(), size_t(shortenedLine.size()));
-        ::_exit(ExitFailure);
+        // The threads composing parts may meet the cut at once: one says so and ends the
+        // program, the others wait for that.
+        static std::atomic<bool> reported = false;
+        if (!reported.exchange(true)) {
+            [[maybe_unused]] const ssize_t written =
+                ::write(STDERR_FILENO, shortenedLine.constData(), size_t(shortenedLine.size()));
+            ::_exit(ExitFailure);
+        }
+        for (;;)
+            ::pause();
     }
     // Not ours: the access is made again and ends the program as it would have.
     ::signal(SIGBUS, SIG_DFL);

@@ -13,7 +13,7 @@ with a line break, so that copies of it joined one after the other are prose as 
 import random
 import sys
 
-from gen_words import FILTERED, FOREIGN, FRUIT, WORDS
+from gen_words import FILTERED, FOREIGN, FRUIT, WORDS, write_blocks
 
 PLAIN = WORDS + FRUIT
 # Words after which a comma is written.
@@ -63,18 +63,10 @@ def main():
     size = int(sys.argv[1])
     seed = int(sys.argv[3]) if len(sys.argv) == 4 else 2024
     rng = random.Random(seed + size)
-    written = 0
-    with open(sys.argv[2], 'wb') as out:
-        while written < size:
-            data = ''.join(make_paragraph(rng) for _ in range(500)).encode('utf-8')
-            if written + len(data) > size:
-                # Stop at the last paragraph end that keeps the file within size.
-                end = data.rfind(b'\n\n', 0, size - written - 1)
-                if end < 0:
-                    break
-                data = data[: end + 2]
-            out.write(data)
-            written += len(data)
+    # Cut at the last paragraph end that keeps the file within size.
+    write_blocks(
+        sys.argv[2], size, lambda: ''.join(make_paragraph(rng) for _ in range(500)), b'\n\n', 1
+    )
 
 
 if __name__ == '__main__':

@@ -71,6 +71,22 @@ def make_line(rng, foreign=FOREIGN, filtered=FILTERED):
     return rng.choice(WORDS)
 
 
+def write_blocks(path, size, make_block, end_mark, margin=0):
+    """Writes blocks of text until the file holds size bytes, the last one cut after its last
+    end_mark that ends at least margin bytes before size."""
+    written = 0
+    with open(path, 'wb') as out:
+        while written < size:
+            data = make_block().encode('utf-8')
+            if written + len(data) > size:
+                end = data.rfind(end_mark, 0, size - written - margin)
+                if end < 0:
+                    break
+                data = data[: end + len(end_mark)]
+            out.write(data)
+            written += len(data)
+
+
 def main():
     args = sys.argv[1:]
     ascii_only = args[:1] == ['--ascii']
@@ -85,19 +101,12 @@ def main():
         foreign = WORDS + FRUIT
         filtered = [word for word in FILTERED if word.isascii()]
     rng = random.Random(seed + size)
-    written = 0
-    with open(args[1], 'wb') as out:
-        while written < size:
-            block = '\r\n'.join(make_line(rng, foreign, filtered) for _ in range(20000)) + '\r\n'
-            data = block.encode('utf-8')
-            if written + len(data) > size:
-                # Stop at the last line end that keeps the file within size.
-                end = data.rfind(b'\r\n', 0, size - written)
-                if end < 0:
-                    break
-                data = data[: end + 2]
-            out.write(data)
-            written += len(data)
+    write_blocks(
+        args[1],
+        size,
+        lambda: '\r\n'.join(make_line(rng, foreign, filtered) for _ in range(20000)) + '\r\n',
+        b'\r\n',
+    )
 
 
 if __name__ == '__main__':

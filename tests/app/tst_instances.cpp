@@ -31,7 +31,7 @@ public:
     {}
     explicit Instance(const Quenvar::UnprivilegedUser::Command &command, bool wait = true)
     {
-        m_process.setStandardErrorFile(QProcess::nullDevice());
+        // Standard error is kept to be shown when the instance ends otherwise than expected.
         m_process.setProcessEnvironment(command.environment);
         // Started as from a desktop: a test run in the background must not pass on ignored signals.
         m_process.setChildProcessModifier([] {
@@ -69,7 +69,13 @@ public:
     bool exit()
     {
         m_process.write("exit\n");
-        return m_process.waitForFinished(30000) && m_process.exitCode() == 0;
+        const bool ended = m_process.waitForFinished(30000);
+        if (ended && m_process.exitStatus() == QProcess::NormalExit && m_process.exitCode() == 0)
+            return true;
+        qWarning("the instance %s (status %d, code %d); its standard error:\n%s",
+                 ended ? "ended badly" : "did not end", int(m_process.exitStatus()),
+                 m_process.exitCode(), m_process.readAllStandardError().constData());
+        return false;
     }
 
     void kill()

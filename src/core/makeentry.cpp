@@ -658,20 +658,50 @@ QUENVAR_INLINE_IN_CLONES char *writeMemoCaseEntry(const Utf8Anchor &anchor, cons
     return copyBytes(anchor.end, visibleEnd);
 }
 
-// Writes the entries of the words at to, which has room for them all, and moves to past them.
-// Returns how many words were done: it stops before a word its bytes cannot give the entry of.
+// The longest word whose lone line breaks writeUtf8Entries turns into CR LF itself.
+constexpr qsizetype CrLfWordMax = 256;
+
+// Copies the word to to with each lone CR or LF as CR LF; returns the copy's size.
+QUENVAR_INLINE_IN_CLONES qsizetype copyWithCrLf(const char *word, qsizetype size, char *to)
+{
+    char *out = to;
+    for (qsizetype i = 0; i < size; ++i) {
+        const char c = word[i];
+        if ((c == '\n' && (i == 0 || word[i - 1] != '\r'))
+            || (c == '\r' && (i + 1 == size || word[i + 1] != '\n'))) {
+            *out++ = '\r';
+            *out++ = '\n';
+        } else {
+            *out++ = c;
+        }
+    }
+    return out - to;
+}
+
+// Writes the entries of the words at to and moves to past them. to has room for the anchor's fixed
+// text and four times the bytes of each word: a word's line breaks may double as CR LF, and its
+// entry holds it twice. Returns how many words were done: it stops before a word its bytes cannot
+// give the entry of.
 QUENVAR_VEX_CLONES qsizetype writeUtf8Entries(const Utf8Anchor &anchor, const char *text,
                                               const ByteRange *ranges, qsizetype count, char *&to)
 {
     char *out = to;
+    // Prose cut at blanks holds a line break in every line's last word: such words are written
+    // here, not word by word through the caller.
+    char crLfWord[2 * CrLfWordMax];
     for (qsizetype i = 0; i < count; ++i) {
-        const char *const word = text + ranges[i].start;
-        const qsizetype size = ranges[i].end - ranges[i].start;
+        const char *word = text + ranges[i].start;
+        qsizetype size = ranges[i].end - ranges[i].start;
         char *const linkWord = copyBytes(anchor.start, out);
-        const unsigned found = copyFindingBytes(word, size, linkWord);
+        unsigned found = copyFindingBytes(word, size, linkWord);
         if ((found & HoldsLineBreak) && holdsLoneLineBreak(word, size)) {
-            to = out;
-            return i;
+            if (size > CrLfWordMax) {
+                to = out;
+                return i;
+            }
+            size = copyWithCrLf(word, size, crLfWord);
+            word = crLfWord;
+            found = copyFindingBytes(word, size, linkWord);
         }
         if (anchor.asciiCase && (found & HoldsNonAscii)) {
             // Not empty without the nine characters: it holds a character outside ASCII.
@@ -1042,23 +1072,12 @@ bool appendCrLfWordEntry(const Utf8Anchor &anchor, CaseMemo *memo, QByteArrayVie
     // Kept by each composing thread, so that such words cost no allocation.
     thread_local QByteArray crLf;
     crLf.resize(2 * word.size());
-    char *to = crLf.data();
-    for (qsizetype i = 0; i < word.size(); ++i) {
-        const char c = word[i];
-        if ((c == '\n' && (i == 0 || word[i - 1] != '\r'))
-            || (c == '\r' && (i + 1 == word.size() || word[i + 1] != '\n'))) {
-            *to++ = '\r';
-            *to++ = '\n';
-        } else {
-            *to++ = c;
-        }
-    }
-    crLf.truncate(to - crLf.constData());
+    crLf.truncate(copyWithCrLf(word.data(), word.size(), crLf.data()));
     const ByteRange whole{0, crLf.size()};
     const qsizetype at = out.size();
     for (int attempt = 0; attempt < 2; ++attempt) {
         out.resize(at + anchor.start.size() + anchor.middle.size() + anchor.end.size()
-                   + 2 * crLf.size());
+                   + 4 * crLf.size());
         char *end = out.data() + at;
         const bool written = writeUtf8Entries(anchor, crLf.constData(), &whole, 1, end) == 1;
         out.truncate(end - out.constData());
@@ -1092,8 +1111,7 @@ void MakeEntry::appendEntriesUtf8(const char *text, const ByteRange *ranges, qsi
                             firstChangedLetter(m_settings.LinkCase),
                             firstChangedLetter(m_settings.WordCase)};
     const qsizetype fixed = anchor.start.size() + anchor.middle.size() + anchor.end.size();
-    // Room for an entry written from bytes: each word twice as it is.
-    const auto roomFor = [&](qsizetype i) { return fixed + 2 * (ranges[i].end - ranges[i].start); };
+    const auto roomFor = [&](qsizetype i) { return fixed + 4 * (ranges[i].end - ranges[i].start); };
     qsizetype room = 0;
     if (m_utf8Way != Utf8Way::Decoded) {
         for (qsizetype i = 0; i < count; ++i)
@@ -1116,9 +1134,7 @@ void MakeEntry::appendEntriesUtf8(const char *text, const ByteRange *ranges, qsi
             if (memo && memo->fill(stopped, m_settings.LinkCase, m_settings.WordCase))
                 continue;
             room -= roomFor(i);
-            // A line break inside a word is CR LF in its entry, as in the decoded text: the word
-            // is written from its bytes once they hold it so (prose cut at blanks has one in
-            // every line's last word).
+            // A long word holding a line break: CR LF in its entry, as in the decoded text.
             if (holdsLoneLineBreak(stopped.data(), stopped.size())
                 && appendCrLfWordEntry(anchor, memo, stopped, out)) {
                 ++i;

@@ -467,6 +467,19 @@ void TestPageWriter::bytesGiveTheWordListPage_data()
     QTest::newRow("space, upper") << prose + cases << space << QString() << upper << c;
     QTest::newRow("space, lower, German") << prose + cases << space << QString() << lower
                                           << QLocale(QLocale::German, QLocale::Germany);
+    // Words at and beyond the length whose line breaks the entry writer turns into CR LF itself.
+    const QByteArray longLines = QByteArray("x").repeated(250) + "\n" + QByteArray("äö").repeated(3)
+                                 + "\r" + QByteArray("y").repeated(300) + "\nΣ\r\n\n\r" + " "
+                                 + QByteArray("\r").repeated(257) + " "
+                                 + QByteArray("\n").repeated(256);
+    QTest::newRow("space, long words holding line breaks")
+        << longLines << space << QString() << keepAll << c;
+    QTest::newRow("space, long words holding line breaks, upper")
+        << longLines << space << QString() << upper << c;
+    QTest::newRow("space, long words holding line breaks, lower, Greek")
+        << longLines << space << QString() << lower << QLocale(QLocale::Greek, QLocale::Greece);
+    QTest::newRow("space, words of line breaks only, upper")
+        << QByteArray("\n \r\r \n\n\nä\r ü\n\r") << space << QString() << upper << c;
     QTest::newRow("space at start and end")
         << QByteArray(" a b ") << space << QString() << keepAll << c;
     QTest::newRow("divider at start and end")

@@ -678,22 +678,74 @@ QUENVAR_INLINE_IN_CLONES qsizetype copyWithCrLf(const char *word, qsizetype size
     return out - to;
 }
 
+// What writeUtf8Entries may write past the room of the entries it writes: texts and short words
+// are moved in whole sixteens.
+constexpr qsizetype EntrySlack = 64;
+
+// Copies text, followed by bytes that may be read up to the next whole sixteen, in whole
+// sixteens; returns the end of the copy. Up to 15 bytes after it are written over.
+QUENVAR_INLINE_IN_CLONES char *copyPadded(QByteArrayView text, char *to)
+{
+#if QT_COMPILER_USES(sse2)
+    for (qsizetype i = 0; i < text.size(); i += 16) {
+        _mm_storeu_si128(reinterpret_cast<__m128i *>(to + i),
+                         _mm_loadu_si128(reinterpret_cast<const __m128i *>(text.data() + i)));
+    }
+    return to + text.size();
+#else
+    return copyBytes(text, to);
+#endif
+}
+
+#if QT_COMPILER_USES(sse2)
+// The first size bytes of block (all of them from 16 on), the others zero: a zero byte is none of
+// those ByteFinds looks for.
+QUENVAR_INLINE_IN_CLONES __m128i firstBytes(__m128i block, qsizetype size)
+{
+    const __m128i index = _mm_setr_epi8(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
+    const char kept = static_cast<char>(qBound(qsizetype(0), size, qsizetype(16)));
+    return _mm_and_si128(block, _mm_cmpgt_epi8(_mm_set1_epi8(kept), index));
+}
+#endif
+
 // Writes the entries of the words at to and moves to past them. to has room for the anchor's fixed
-// text and four times the bytes of each word: a word's line breaks may double as CR LF, and its
-// entry holds it twice. Returns how many words were done: it stops before a word its bytes cannot
-// give the entry of.
+// text and four times the bytes of each word (a word's line breaks may double as CR LF, and its
+// entry holds it twice), and EntrySlack bytes more. The anchor's texts are padded as copyPadded
+// reads them. Returns how many words were done: it stops before a word its bytes cannot give the
+// entry of.
 QUENVAR_VEX_CLONES qsizetype writeUtf8Entries(const Utf8Anchor &anchor, const char *text,
                                               const ByteRange *ranges, qsizetype count, char *&to)
 {
     char *out = to;
+    // The bytes up to the last word's end may be read: a short word before it is moved in two
+    // sixteens, whatever its length, and costs no branch on it.
+    const char *const readable = count > 0 ? text + ranges[count - 1].end : text;
     // Prose cut at blanks holds a line break in every line's last word: such words are written
     // here, not word by word through the caller.
     char crLfWord[2 * CrLfWordMax];
     for (qsizetype i = 0; i < count; ++i) {
         const char *word = text + ranges[i].start;
         qsizetype size = ranges[i].end - ranges[i].start;
-        char *const linkWord = copyBytes(anchor.start, out);
-        unsigned found = copyFindingBytes(word, size, linkWord);
+        char *const linkWord = copyPadded(anchor.start, out);
+        unsigned found;
+#if QT_COMPILER_USES(sse2)
+        __m128i head = _mm_setzero_si128();
+        __m128i tail = _mm_setzero_si128();
+        bool moved = size <= 32 && readable - word >= 32;
+        if (moved) {
+            head = _mm_loadu_si128(reinterpret_cast<const __m128i *>(word));
+            tail = _mm_loadu_si128(reinterpret_cast<const __m128i *>(word + 16));
+            _mm_storeu_si128(reinterpret_cast<__m128i *>(linkWord), head);
+            _mm_storeu_si128(reinterpret_cast<__m128i *>(linkWord + 16), tail);
+            ByteFinds finds;
+            finds.add(firstBytes(head, size));
+            finds.add(firstBytes(tail, size - 16));
+            found = finds.bits();
+        } else
+#endif
+        {
+            found = copyFindingBytes(word, size, linkWord);
+        }
         if ((found & HoldsLineBreak) && holdsLoneLineBreak(word, size)) {
             if (size > CrLfWordMax) {
                 to = out;
@@ -702,6 +754,9 @@ QUENVAR_VEX_CLONES qsizetype writeUtf8Entries(const Utf8Anchor &anchor, const ch
             size = copyWithCrLf(word, size, crLfWord);
             word = crLfWord;
             found = copyFindingBytes(word, size, linkWord);
+#if QT_COMPILER_USES(sse2)
+            moved = false;
+#endif
         }
         if (anchor.asciiCase && (found & HoldsNonAscii)) {
             // Not empty without the nine characters: it holds a character outside ASCII.
@@ -725,14 +780,21 @@ QUENVAR_VEX_CLONES qsizetype writeUtf8Entries(const Utf8Anchor &anchor, const ch
         }
         if (anchor.skipEmpty && wordSize == 0)
             continue;
-        char *const visible = copyBytes(anchor.middle, linkWord + wordSize);
+        char *const visible = copyPadded(anchor.middle, linkWord + wordSize);
         if (anchor.asciiCase) {
             copyBytesInAsciiCase(linkWord, visible, wordSize, anchor.wordCase);
             copyBytesInAsciiCase(linkWord, linkWord, wordSize, anchor.linkCase);
-        } else {
+        }
+#if QT_COMPILER_USES(sse2)
+        else if (moved && wordSize == size) {
+            _mm_storeu_si128(reinterpret_cast<__m128i *>(visible), head);
+            _mm_storeu_si128(reinterpret_cast<__m128i *>(visible + 16), tail);
+        }
+#endif
+        else {
             copyBytes(linkWord, wordSize, visible);
         }
-        out = copyBytes(anchor.end, visible + wordSize);
+        out = copyPadded(anchor.end, visible + wordSize);
     }
     to = out;
     return count;
@@ -825,9 +887,9 @@ MakeEntry::MakeEntry(const PageSettings &settings, const QLocale &locale)
                 : m_keptCase                        ? Utf8Way::Kept
                 : m_asciiMapping                    ? Utf8Way::AsciiCase
                                                     : Utf8Way::Decoded;
-    m_utf8AnchorStart = m_anchorStart.toUtf8();
-    m_utf8AnchorMiddle = m_anchorMiddle.toUtf8();
-    m_utf8EntryEnd = m_entryEnd.toUtf8();
+    m_utf8AnchorStart = m_anchorStart.toUtf8() + QByteArray(Padding, '\0');
+    m_utf8AnchorMiddle = m_anchorMiddle.toUtf8() + QByteArray(Padding, '\0');
+    m_utf8EntryEnd = m_entryEnd.toUtf8() + QByteArray(Padding, '\0');
 
     // These languages' case mappings look at a letter's neighbours (the dotted and dotless i,
     // the Lithuanian dot above, Greek accents in capitals): a character's mapping alone does not
@@ -1077,7 +1139,7 @@ bool appendCrLfWordEntry(const Utf8Anchor &anchor, CaseMemo *memo, QByteArrayVie
     const qsizetype at = out.size();
     for (int attempt = 0; attempt < 2; ++attempt) {
         out.resize(at + anchor.start.size() + anchor.middle.size() + anchor.end.size()
-                   + 4 * crLf.size());
+                   + 4 * crLf.size() + EntrySlack);
         char *end = out.data() + at;
         const bool written = writeUtf8Entries(anchor, crLf.constData(), &whole, 1, end) == 1;
         out.truncate(end - out.constData());
@@ -1097,9 +1159,9 @@ void MakeEntry::appendEntriesUtf8(const char *text, const ByteRange *ranges, qsi
                                   QByteArray &out, QString &scratch) const
 {
     CaseMemo *const memo = m_caseMemo.get();
-    const Utf8Anchor anchor{m_utf8AnchorStart,
-                            m_utf8AnchorMiddle,
-                            m_utf8EntryEnd,
+    const Utf8Anchor anchor{QByteArrayView(m_utf8AnchorStart).chopped(Padding),
+                            QByteArrayView(m_utf8AnchorMiddle).chopped(Padding),
+                            QByteArrayView(m_utf8EntryEnd).chopped(Padding),
                             m_settings.StripChars,
                             m_settings.SkipEmpty,
                             m_utf8Way == Utf8Way::AsciiCase,
@@ -1121,7 +1183,7 @@ void MakeEntry::appendEntriesUtf8(const char *text, const ByteRange *ranges, qsi
         if (m_utf8Way != Utf8Way::Decoded) {
             // Room for every entry left; cut to what was written.
             const qsizetype at = out.size();
-            out.resize(at + room);
+            out.resize(at + room + EntrySlack);
             char *to = out.data() + at;
             const qsizetype done = writeUtf8Entries(anchor, text, ranges + i, count - i, to);
             out.truncate(to - out.constData());

@@ -78,7 +78,9 @@ private:
     QString m_anchorStart;
     QString m_anchorMiddle;
     Utf8Way m_utf8Way;
-    // m_anchorStart, m_anchorMiddle and m_entryEnd in UTF-8.
+    // m_anchorStart, m_anchorMiddle and m_entryEnd in UTF-8, each followed by Padding bytes so
+    // that it may be copied in whole sixteens.
+    static constexpr qsizetype Padding = 16;
     QByteArray m_utf8AnchorStart;
     QByteArray m_utf8AnchorMiddle;
     QByteArray m_utf8EntryEnd;

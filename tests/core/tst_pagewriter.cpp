@@ -499,6 +499,26 @@ void TestPageWriter::bytesGiveTheWordListPage_data()
     QTest::newRow("divider holding a line break") << breaks << other << "\nb" << keepAll << c;
     QTest::newRow("empty divider") << breaks << other << QString() << keepAll << c;
 
+    // Words of every length around the sixteens they are moved in, each ending in or followed by
+    // a character the entry looks for.
+    QByteArray lengths;
+    const QByteArray lasts[] = {"?", "ä", "\"", "x", "\r", "|"};
+    for (int round = 0; round < 3; ++round) {
+        for (int length = 1; length <= 40; ++length) {
+            const QByteArray &last = lasts[(length + round) % std::size(lasts)];
+            lengths += QByteArray("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMN").left(length - 1)
+                       + last
+                       + (round == 1   ? " \""
+                          : round == 2 ? " ä"
+                                       : " ")
+                       + "\r\n";
+        }
+    }
+    QTest::newRow("words of every length") << lengths << enter << QString() << fruit << c;
+    QTest::newRow("words of every length, kept") << lengths << enter << QString() << keepAll << c;
+    QTest::newRow("words of every length, upper") << lengths << enter << QString() << upper << c;
+    QTest::newRow("words of every length, space") << lengths << space << QString() << fruit << c;
+
     QByteArray many;
     for (int i = 0; i < 30000; ++i) {
         many += (i % 5 == 0 ? "Äpfel" : "word") + QByteArray::number(i)

@@ -708,6 +708,22 @@ QUENVAR_INLINE_IN_CLONES __m128i firstBytes(__m128i block, qsizetype size)
 }
 #endif
 
+#if QT_COMPILER_USES(sse2)
+// holdsLoneLineBreak for a word of size bytes, at most 32, moved as head and tail.
+QUENVAR_INLINE_IN_CLONES bool holdsLoneLineBreak(__m128i head, __m128i tail, qsizetype size)
+{
+    const auto where = [&](char c) {
+        const __m128i wanted = _mm_set1_epi8(c);
+        return quint32(quint16(_mm_movemask_epi8(_mm_cmpeq_epi8(head, wanted))))
+               | quint32(_mm_movemask_epi8(_mm_cmpeq_epi8(tail, wanted))) << 16;
+    };
+    const quint32 inWord = size == 32 ? ~quint32(0) : (quint32(1) << size) - 1;
+    const quint32 cr = where('\r') & inWord;
+    const quint32 lf = where('\n') & inWord;
+    return ((lf & ~(cr << 1)) | (cr & ~(lf >> 1))) != 0;
+}
+#endif
+
 // Writes the entries of the words at to and moves to past them. to has room for the anchor's fixed
 // text and four times the bytes of each word (a word's line breaks may double as CR LF, and its
 // entry holds it twice), and EntrySlack bytes more. The anchor's texts are padded as copyPadded
@@ -746,7 +762,13 @@ QUENVAR_VEX_CLONES qsizetype writeUtf8Entries(const Utf8Anchor &anchor, const ch
         {
             found = copyFindingBytes(word, size, linkWord);
         }
-        if ((found & HoldsLineBreak) && holdsLoneLineBreak(word, size)) {
+        if ((found & HoldsLineBreak)
+#if QT_COMPILER_USES(sse2)
+            && (moved ? holdsLoneLineBreak(head, tail, size) : holdsLoneLineBreak(word, size))
+#else
+            && holdsLoneLineBreak(word, size)
+#endif
+        ) {
             if (size > CrLfWordMax) {
                 to = out;
                 return i;

@@ -31,25 +31,6 @@ QUENVAR_INLINE_IN_CLONES quint64 bytesEqualTo(const uchar *block, uchar c)
     return mask;
 }
 
-// Where the 64 bytes at block are CR or LF, one bit a byte.
-QUENVAR_INLINE_IN_CLONES quint64 lineBreaksIn(const uchar *block)
-{
-    quint64 mask = 0;
-#if QT_COMPILER_USES(sse2)
-    const __m128i cr = _mm_set1_epi8('\r');
-    const __m128i lf = _mm_set1_epi8('\n');
-    for (int i = 0; i < 4; ++i) {
-        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(block + 16 * i));
-        const __m128i found = _mm_or_si128(_mm_cmpeq_epi8(v, cr), _mm_cmpeq_epi8(v, lf));
-        mask |= quint64(quint16(_mm_movemask_epi8(found))) << (16 * i);
-    }
-#else
-    for (int i = 0; i < 64; ++i)
-        mask |= quint64(block[i] == '\r' || block[i] == '\n') << i;
-#endif
-    return mask;
-}
-
 struct ScanState
 {
     const uchar *data;
@@ -80,18 +61,22 @@ QUENVAR_INLINE_IN_CLONES qsizetype scanBlocks(ScanState &s, ByteRange *out, qsiz
             block = tail;
             valid = (quint64(1) << (size - s.at)) - 1;
         }
-        quint64 found = (Lines ? lineBreaksIn(block) : bytesEqualTo(block, s.divider[0])) & valid;
+        quint64 found;
+        if constexpr (Lines) {
+            // The LF of CR LF ends no word: the CR did, and the next word starts after the LF.
+            const quint64 cr = bytesEqualTo(block, '\r');
+            const quint64 lf = bytesEqualTo(block, '\n');
+            const quint64 crBefore = s.at > s.textStart && data[s.at - 1] == '\r';
+            found = (cr | (lf & ~(cr << 1 | crBefore))) & valid;
+        } else {
+            found = bytesEqualTo(block, s.divider[0]) & valid;
+        }
         while (found != 0) {
             const qsizetype p = s.at + std::countr_zero(found);
             found &= found - 1;
             qsizetype next;
             if constexpr (Lines) {
-                // The LF of CR LF: the CR ended the word.
-                if (data[p] == '\n' && p == s.wordStart && p > s.textStart && data[p - 1] == '\r') {
-                    s.wordStart = p + 1;
-                    continue;
-                }
-                next = p + 1;
+                next = p + 1 + (data[p] == '\r' && p + 1 < size && data[p + 1] == '\n');
             } else {
                 if (p < s.wordStart || size - p < s.dividerSize)
                     continue;

@@ -504,6 +504,18 @@ QUENVAR_INLINE_IN_CLONES bool holdsLoneLineBreak(const char *word, qsizetype siz
     return false;
 }
 
+#if QT_COMPILER_USES(sse2)
+// block with its ASCII letters from first on (the 26 of one case, or none from 0x80) switched.
+QUENVAR_INLINE_IN_CLONES __m128i inAsciiCase(__m128i block, uchar first)
+{
+    const __m128i before = _mm_set1_epi8(static_cast<char>(first - 1));
+    const __m128i after = _mm_set1_epi8(static_cast<char>(first + 26));
+    const __m128i letter =
+        _mm_and_si128(_mm_cmpgt_epi8(block, before), _mm_cmplt_epi8(block, after));
+    return _mm_xor_si128(block, _mm_and_si128(letter, _mm_set1_epi8(32)));
+}
+#endif
+
 // Copies size ASCII bytes from from to to (the same place, or one that does not overlap it) in
 // the case choice's case.
 QUENVAR_INLINE_IN_CLONES void copyBytesInAsciiCase(const char *from, char *to, qsizetype size,
@@ -516,13 +528,7 @@ QUENVAR_INLINE_IN_CLONES void copyBytesInAsciiCase(const char *from, char *to, q
     }
     const char first = choice == CaseChoice::Upper ? 'a' : 'A';
 #if QT_COMPILER_USES(sse2)
-    const __m128i before = _mm_set1_epi8(static_cast<char>(first - 1));
-    const __m128i after = _mm_set1_epi8(static_cast<char>(first + 26));
-    const auto switched = [&](__m128i block) {
-        const __m128i letter =
-            _mm_and_si128(_mm_cmpgt_epi8(block, before), _mm_cmplt_epi8(block, after));
-        return _mm_xor_si128(block, _mm_and_si128(letter, _mm_set1_epi8(32)));
-    };
+    const auto switched = [first](__m128i block) { return inAsciiCase(block, first); };
     // A byte switched twice in place is switched once: it is no longer a letter of that case.
     if (size >= 16) {
         const __m128i last = _mm_loadu_si128(reinterpret_cast<const __m128i *>(from + size - 16));
@@ -802,18 +808,29 @@ QUENVAR_VEX_CLONES qsizetype writeUtf8Entries(const Utf8Anchor &anchor, const ch
         }
         if (anchor.skipEmpty && wordSize == 0)
             continue;
+#if QT_COMPILER_USES(sse2)
+        if (moved && wordSize == size) {
+            // The link and the visible word from the word's two sixteens, each in its case.
+            if (anchor.asciiCase) {
+                _mm_storeu_si128(reinterpret_cast<__m128i *>(linkWord),
+                                 inAsciiCase(head, anchor.linkFirst));
+                _mm_storeu_si128(reinterpret_cast<__m128i *>(linkWord + 16),
+                                 inAsciiCase(tail, anchor.linkFirst));
+                head = inAsciiCase(head, anchor.wordFirst);
+                tail = inAsciiCase(tail, anchor.wordFirst);
+            }
+            char *const visible = copyPadded(anchor.middle, linkWord + size);
+            _mm_storeu_si128(reinterpret_cast<__m128i *>(visible), head);
+            _mm_storeu_si128(reinterpret_cast<__m128i *>(visible + 16), tail);
+            out = copyPadded(anchor.end, visible + size);
+            continue;
+        }
+#endif
         char *const visible = copyPadded(anchor.middle, linkWord + wordSize);
         if (anchor.asciiCase) {
             copyBytesInAsciiCase(linkWord, visible, wordSize, anchor.wordCase);
             copyBytesInAsciiCase(linkWord, linkWord, wordSize, anchor.linkCase);
-        }
-#if QT_COMPILER_USES(sse2)
-        else if (moved && wordSize == size) {
-            _mm_storeu_si128(reinterpret_cast<__m128i *>(visible), head);
-            _mm_storeu_si128(reinterpret_cast<__m128i *>(visible + 16), tail);
-        }
-#endif
-        else {
+        } else {
             copyBytes(linkWord, wordSize, visible);
         }
         out = copyPadded(anchor.end, visible + wordSize);

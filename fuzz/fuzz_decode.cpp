@@ -1,8 +1,11 @@
 // Decodes the bytes as the CLI decodes a pattern file and gives the text CR LF line breaks; checks
-// both against independent implementations. The input is the file's bytes.
+// both against independent implementations, and the quick UTF-8 check against Qt's. The input is
+// the file's bytes.
 
 #include "core/pagewriter.h"
 #include "core/systemtext.h"
+#include "core/utf8check.h"
+#include "core/utf8checkversions.h"
 #include "fuzzcheck.h"
 
 #include <QByteArray>
@@ -131,6 +134,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         check(text.toUtf8() == body, "decoded text does not encode back to the same bytes");
         checkLineBreaks(text);
     }
+
+    // The quick check gives Qt's answer in every version the processor runs.
+    const bool valid = bytes.isValidUtf8();
+    check(isValidUtf8(bytes) == valid, "isValidUtf8 disagrees with Qt");
+    check(Detail::isValidUtf8Plain(bytes) == valid, "isValidUtf8Plain disagrees with Qt");
+#if QUENVAR_UTF8_CHECK_AVX_VERSIONS
+    if (Detail::avxAvailable())
+        check(Detail::isValidUtf8Avx(bytes) == valid, "isValidUtf8Avx disagrees with Qt");
+    if (Detail::avx2Available())
+        check(Detail::isValidUtf8Avx2(bytes) == valid, "isValidUtf8Avx2 disagrees with Qt");
+#endif
 
     // The break conversion sees any text too, lone surrogates included.
     checkLineBreaks(Fuzz::utf16Text(bytes));

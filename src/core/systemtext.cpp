@@ -1,6 +1,7 @@
 #include "systemtext.h"
 
 #include "avxtransitionclones.h"
+#include "utf8check.h"
 
 #include <QStringDecoder>
 #include <QStringEncoder>
@@ -132,10 +133,10 @@ bool isSystemText(QByteArrayView bytes)
             ++middle;
         if (bytes.size() < ParallelCheckBytes || middle == bytes.size()
             || std::thread::hardware_concurrency() < 2)
-            return bytes.isValidUtf8();
+            return isValidUtf8(bytes);
         bool secondValid = false;
-        std::thread second([&] { secondValid = bytes.sliced(middle).isValidUtf8(); });
-        const bool firstValid = bytes.first(middle).isValidUtf8();
+        std::thread second([&] { secondValid = isValidUtf8(bytes.sliced(middle)); });
+        const bool firstValid = isValidUtf8(bytes.first(middle));
         second.join();
         return firstValid && secondValid;
     }

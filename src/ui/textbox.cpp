@@ -135,6 +135,23 @@ QMimeData *TextBox::createMimeDataFromSelection() const
     return mimeData;
 }
 
+template<typename Type>
+void TextBox::typeUnmarked(Type type)
+{
+    const QTextCursor before = textCursor();
+    const int start = before.selectionStart();
+    const int count = document()->characterCount() - (before.selectionEnd() - start);
+    m_insertedText = false;
+    type();
+    // A paste or drop brings its own stand-ins.
+    if (m_insertedText)
+        return;
+    // Only where the change was text put in at the cursor: nothing else is touched.
+    const int end = textCursor().position();
+    if (end > start && document()->characterCount() == count + (end - start))
+        unmarkTypedText(*document(), start, end);
+}
+
 void TextBox::keyPressEvent(QKeyEvent *event)
 {
     if (event->matches(QKeySequence::InsertLineSeparator)) {
@@ -150,7 +167,11 @@ void TextBox::keyPressEvent(QKeyEvent *event)
         event->accept();
         return;
     }
-    QPlainTextEdit::keyPressEvent(event);
+    // Undo and redo put back stand-ins with their marks.
+    if (event->matches(QKeySequence::Undo) || event->matches(QKeySequence::Redo))
+        QPlainTextEdit::keyPressEvent(event);
+    else
+        typeUnmarked([&] { QPlainTextEdit::keyPressEvent(event); });
     wrapLongLine();
 }
 
@@ -158,7 +179,7 @@ void TextBox::inputMethodEvent(QInputMethodEvent *event)
 {
     const QString commit = event->commitString();
     if (isReadOnly() || !needsStandIns(commit)) {
-        QPlainTextEdit::inputMethodEvent(event);
+        typeUnmarked([&] { QPlainTextEdit::inputMethodEvent(event); });
         wrapLongLine();
         return;
     }
@@ -171,6 +192,7 @@ void TextBox::inputMethodEvent(QInputMethodEvent *event)
 
 bool TextBox::insertWithinLimits(const QString &text)
 {
+    m_insertedText = true;
     QTextCursor cursor = textCursor();
     const int start = cursor.selectionStart();
     const int end = cursor.selectionEnd();

@@ -44,6 +44,10 @@ private:
     bool insertWithinLimits(const QString &text);
     // A line that typing made long wraps anywhere from now on.
     void wrapLongLine();
+    // Runs type, which may type text at the cursor, and keeps what it typed from taking a
+    // stand-in's mark.
+    template<typename Type>
+    void typeUnmarked(Type type);
     // Inserts the next piece of a text being loaded.
     void loadPiece();
     void endLoad();
@@ -53,7 +57,8 @@ private:
     qsizetype m_loadedUpTo = 0;
     QTextCursor m_loadCursor;
     bool m_loading = false;
-    bool m_inserting = false; // the document changes because of loadPiece
+    bool m_inserting = false;    // the document changes because of loadPiece
+    bool m_insertedText = false; // insertWithinLimits was called
     bool m_wasReadOnly = false;
     bool m_wasUndoing = true;
     QTimer m_pieceTimer;

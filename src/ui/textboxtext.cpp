@@ -165,4 +165,19 @@ QString textBoxText(const QTextDocument &document, int from, int to, QStringView
     return text;
 }
 
+void unmarkTypedText(QTextDocument &document, int from, int to)
+{
+    QTextCursor cursor(&document);
+    cursor.setPosition(from);
+    cursor.setPosition(to, QTextCursor::KeepAnchor);
+    // Typed text has the one format of the character before it.
+    QTextCharFormat format = cursor.charFormat();
+    if (!format.hasProperty(HeldCharacter))
+        return;
+    format.clearProperty(HeldCharacter);
+    cursor.joinPreviousEditBlock();
+    cursor.setCharFormat(format);
+    cursor.endEditBlock();
+}
+
 } // namespace Quenvar

@@ -34,6 +34,11 @@ QString textBoxText(const QPlainTextEdit &box);
 // given text.
 QString textWithCrLf(QStringView text);
 
+// Takes the mark of a stand-in off the characters from position from to position to of document,
+// in the edit that put them there. Typed characters take the format of the one before them: behind
+// a stand-in, a typed U+FFFD would read back as the character the stand-in holds.
+void unmarkTypedText(QTextDocument &document, int from, int to);
+
 // The text from position from to position to of document, its line breaks as lineBreak.
 QString textBoxText(const QTextDocument &document, int from, int to, QStringView lineBreak);
 

@@ -480,7 +480,9 @@ void TestForm1::runWritesCliPage()
 void TestForm1::boxTakesTextAsGiven_data()
 {
     QTest::addColumn<QString>("box");
-    QTest::addColumn<QString>("road"); // "paste", "drop", "cut and paste" or "Shift+Enter"
+    // "paste", "drop", "cut and paste", "Shift+Enter", "paste, then type" (the text after a tab
+    // typed) or "paste, Backspace, undo"
+    QTest::addColumn<QString>("road");
     QTest::addColumn<QString>("given");
     QTest::addColumn<QString>("handed"); // what "Run" reads from the box
 
@@ -495,6 +497,15 @@ void TestForm1::boxTakesTextAsGiven_data()
         row("separators cut and pasted back") << "cut and paste" << separators << kept;
         row("pasted replacement characters") << "paste" << QStringLiteral("\ufffd\u2029\ufffd")
                                              << QStringLiteral("\ufffd\u2029\ufffd");
+        // Typed text takes the format of the character before it: here a stand-in's.
+        row("replacement character typed after a separator")
+            << "paste, then type" << QStringLiteral("a\u2028\t\ufffdb")
+            << QStringLiteral("a\u2028\ufffdb");
+        row("replacement character typed between separators")
+            << "paste, then type" << QStringLiteral("\u2028\ufdd0\t\ufffd")
+            << QStringLiteral("\u2028\ufdd0\ufffd");
+        row("separator deleted and put back")
+            << "paste, Backspace, undo" << QStringLiteral("a\u2029") << QStringLiteral("a\u2029");
         // The key gives the box's own line break, which must not stay a character of the line.
         row("Shift+Enter between lines") << "Shift+Enter"
                                          << "a\nb"
@@ -514,7 +525,20 @@ void TestForm1::boxTakesTextAsGiven()
         m_->usePattern();
     QPlainTextEdit *target = m_->box(box);
     target->setFocus();
-    if (road == u"paste" || road == u"cut and paste") {
+    if (road == u"paste, then type") {
+        if (!paste(target, given.section(u'\t', 0, 0)))
+            QSKIP("no clipboard without a seat");
+        // Key events of any character, as a keyboard layout or an input method gives them.
+        for (const QChar c : given.section(u'\t', 1)) {
+            QKeyEvent press(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, QString(c));
+            QApplication::sendEvent(target, &press);
+        }
+    } else if (road == u"paste, Backspace, undo") {
+        if (!paste(target, given))
+            QSKIP("no clipboard without a seat");
+        QTest::keyClick(target, Qt::Key_Backspace);
+        QTest::keyClick(target, Qt::Key_Z, Qt::ControlModifier);
+    } else if (road == u"paste" || road == u"cut and paste") {
         if (!paste(target, given))
             QSKIP("no clipboard without a seat");
         if (road == u"cut and paste") {

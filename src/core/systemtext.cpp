@@ -69,28 +69,6 @@ qsizetype pieceEnd(QByteArrayView bytes, qsizetype start)
     return textBoundaryAfter(bytes, limit + 1);
 }
 
-QUENVAR_VEX_CLONES bool hasOnlyCrLfBreaks(QStringView text)
-{
-    const char16_t *data = text.utf16();
-    const qsizetype size = text.size();
-    if (size == 0)
-        return true;
-    if (data[0] == u'\n' || data[size - 1] == u'\r')
-        return false;
-    // Every CR is followed by an LF and every LF follows a CR. Comparing each pair of neighbours,
-    // so many at a step, lets the compiler vectorise: lines are too short to search break by break.
-    constexpr qsizetype Step = 4096;
-    for (qsizetype start = 0; start + 1 < size; start += Step) {
-        const qsizetype end = qMin(size - 1, start + Step);
-        unsigned mismatch = 0; // not bool, which the compiler does not vectorise
-        for (qsizetype i = start; i < end; ++i)
-            mismatch |= unsigned(data[i] == u'\r') ^ unsigned(data[i + 1] == u'\n');
-        if (mismatch)
-            return false;
-    }
-    return true;
-}
-
 } // namespace
 
 qsizetype textBoundaryAfter(QByteArrayView bytes, qsizetype at)
@@ -141,6 +119,28 @@ bool isSystemText(QByteArrayView bytes)
         return firstValid && secondValid;
     }
     return decodeTextPieces(bytes, [](QStringView) { return true; });
+}
+
+QUENVAR_VEX_CLONES bool hasOnlyCrLfBreaks(QStringView text)
+{
+    const char16_t *data = text.utf16();
+    const qsizetype size = text.size();
+    if (size == 0)
+        return true;
+    if (data[0] == u'\n' || data[size - 1] == u'\r')
+        return false;
+    // Every CR is followed by an LF and every LF follows a CR. Comparing each pair of neighbours,
+    // so many at a step, lets the compiler vectorise: lines are too short to search break by break.
+    constexpr qsizetype Step = 4096;
+    for (qsizetype start = 0; start + 1 < size; start += Step) {
+        const qsizetype end = qMin(size - 1, start + Step);
+        unsigned mismatch = 0; // not bool, which the compiler does not vectorise
+        for (qsizetype i = start; i < end; ++i)
+            mismatch |= unsigned(data[i] == u'\r') ^ unsigned(data[i + 1] == u'\n');
+        if (mismatch)
+            return false;
+    }
+    return true;
 }
 
 QString withCrLfLineBreaks(QString text)

@@ -33,6 +33,9 @@ bool isSystemText(QByteArrayView bytes);
 // every text takes in the program, typed, loaded or given on the command line.
 QString withCrLfLineBreaks(QString text);
 
+// Whether every line break of text is CR LF: each CR is followed by LF, each LF follows a CR.
+bool hasOnlyCrLfBreaks(QStringView text);
+
 // Whether the system encoding is UTF-8 (always on Unix; on Windows only with that code page).
 bool systemEncodingIsUtf8();
 

@@ -14,17 +14,7 @@ namespace {
 // CR LF (a lone CR or LF in a file is a line break, in a text only a character).
 bool readsBackFromBytes(QStringView text)
 {
-    if (!text.isValidUtf16() || text.startsWith(u'\uFEFF'))
-        return false;
-    for (qsizetype at = text.indexOf(u'\r'); at >= 0; at = text.indexOf(u'\r', at + 2)) {
-        if (at + 1 == text.size() || text[at + 1] != u'\n')
-            return false;
-    }
-    for (qsizetype at = text.indexOf(u'\n'); at >= 0; at = text.indexOf(u'\n', at + 1)) {
-        if (at == 0 || text[at - 1] != u'\r')
-            return false;
-    }
-    return true;
+    return text.isValidUtf16() && !text.startsWith(u'\uFEFF') && hasOnlyCrLfBreaks(text);
 }
 
 } // namespace

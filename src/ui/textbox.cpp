@@ -138,13 +138,19 @@ QMimeData *TextBox::createMimeDataFromSelection() const
 template<typename Type>
 void TextBox::typeUnmarked(Type type)
 {
-    const QTextCursor before = textCursor();
+    QTextCursor before = textCursor();
+    // Typed with the format it is given, so that undo and redo keep it.
+    if (unmarkTyping(before)) {
+        setTextCursor(before);
+        type();
+        return;
+    }
     const int start = before.selectionStart();
     const int count = document()->characterCount() - (before.selectionEnd() - start);
     m_insertedText = false;
     type();
     // A paste or drop brings its own stand-ins.
-    if (m_insertedText)
+    if (m_insertedText || !before.hasSelection())
         return;
     // Only where the change was text put in at the cursor: nothing else is touched.
     const int end = textCursor().position();

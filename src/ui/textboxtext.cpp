@@ -165,6 +165,16 @@ QString textBoxText(const QTextDocument &document, int from, int to, QStringView
     return text;
 }
 
+bool unmarkTyping(QTextCursor &cursor)
+{
+    QTextCharFormat format = cursor.charFormat();
+    if (cursor.hasSelection() || !format.hasProperty(HeldCharacter))
+        return false;
+    format.clearProperty(HeldCharacter);
+    cursor.setCharFormat(format);
+    return true;
+}
+
 void unmarkTypedText(QTextDocument &document, int from, int to)
 {
     QTextCursor cursor(&document);

@@ -34,9 +34,13 @@ QString textBoxText(const QPlainTextEdit &box);
 // given text.
 QString textWithCrLf(QStringView text);
 
-// Takes the mark of a stand-in off the characters from position from to position to of document,
-// in the edit that put them there. Typed characters take the format of the one before them: behind
-// a stand-in, a typed U+FFFD would read back as the character the stand-in holds.
+// Typed characters take the format of the one before them: behind a stand-in, a typed U+FFFD
+// would read back as the character the stand-in holds. Where cursor has no selection and would
+// type with a stand-in's mark, it is given the format without it; returns whether it was.
+bool unmarkTyping(QTextCursor &cursor);
+
+// Where typing replaced a selection: takes the mark of a stand-in off the characters from
+// position from to position to of document, in the edit that put them there.
 void unmarkTypedText(QTextDocument &document, int from, int to);
 
 // The text from position from to position to of document, its line breaks as lineBreak.

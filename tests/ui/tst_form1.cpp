@@ -481,7 +481,7 @@ void TestForm1::boxTakesTextAsGiven_data()
 {
     QTest::addColumn<QString>("box");
     // "paste", "drop", "cut and paste", "Shift+Enter", "paste, then type" (the text after a tab
-    // typed) or "paste, Backspace, undo"
+    // typed), the same then undone and redone, or "paste, Backspace, undo"
     QTest::addColumn<QString>("road");
     QTest::addColumn<QString>("given");
     QTest::addColumn<QString>("handed"); // what "Run" reads from the box
@@ -500,6 +500,9 @@ void TestForm1::boxTakesTextAsGiven_data()
         // Typed text takes the format of the character before it: here a stand-in's.
         row("replacement character typed after a separator")
             << "paste, then type" << QStringLiteral("a\u2028\t\ufffdb")
+            << QStringLiteral("a\u2028\ufffdb");
+        row("replacement character typed after a separator, undone and redone")
+            << "paste, then type, undo, redo" << QStringLiteral("a\u2028\t\ufffdb")
             << QStringLiteral("a\u2028\ufffdb");
         row("replacement character typed between separators")
             << "paste, then type" << QStringLiteral("\u2028\ufdd0\t\ufffd")
@@ -525,13 +528,18 @@ void TestForm1::boxTakesTextAsGiven()
         m_->usePattern();
     QPlainTextEdit *target = m_->box(box);
     target->setFocus();
-    if (road == u"paste, then type") {
+    if (road.startsWith(u"paste, then type")) {
         if (!paste(target, given.section(u'\t', 0, 0)))
             QSKIP("no clipboard without a seat");
         // Key events of any character, as a keyboard layout or an input method gives them.
         for (const QChar c : given.section(u'\t', 1)) {
             QKeyEvent press(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, QString(c));
             QApplication::sendEvent(target, &press);
+        }
+        if (road.endsWith(u"undo, redo")) {
+            QTest::keyClick(target, Qt::Key_Z, Qt::ControlModifier);
+            QCOMPARE(target->toPlainText().size(), given.section(u'\t', 0, 0).size());
+            QTest::keyClick(target, Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
         }
     } else if (road == u"paste, Backspace, undo") {
         if (!paste(target, given))
